@@ -1,0 +1,75 @@
+// The frame loop: owns the running scene, the clock, input dispatch, timers and actions.
+// Only the host reads a real clock; the director is handed each frame's dt and keeps engine time
+// as the sum of them in double precision. Everything here runs on the main thread.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/view.h"
+
+namespace engine {
+
+class Scene;
+class MainQueue;
+class TouchDispatcher;
+class ActionManager;
+
+class Director {
+public:
+    explicit Director(MainQueue& completions);
+    ~Director();
+    Director(const Director&) = delete;
+    Director& operator=(const Director&) = delete;
+
+    // --- views -------------------------------------------------------------------------
+    void setViewFactory(ViewFactory factory);
+    // Makes a view through the host's factory (null when the host registered none).
+    std::shared_ptr<View> createView(const std::string& title);
+    View* view() const;
+    void setView(std::shared_ptr<View> view);
+    // The visible canvas: always 1280 x 720 at origin (0, 0) with the exact-fit policy.
+    Size visibleSize() const;
+    Vec2 visibleOrigin() const;
+
+    // --- scenes ------------------------------------------------------------------------
+    void runWithScene(std::shared_ptr<Scene> scene);
+    // The new scene runs from the next frame; the old one stops at once and is destroyed after the
+    // current frame, with its nodes, timers and actions.
+    void replaceScene(std::shared_ptr<Scene> scene);
+    Scene* runningScene() const;
+
+    // --- life cycle --------------------------------------------------------------------
+    void stopAnimation();   // background: frame() does nothing until startAnimation()
+    void startAnimation();
+    bool isAnimating() const;
+    void end();             // asks the host to end the program
+    bool hasEnded() const;
+
+    // --- the frame (called by the host) ------------------------------------------------
+    // One frame: time += dt; run main-thread completions; dispatch queued input; run timers, then
+    // actions; destroy replaced scenes; draw into the view's renderer (if there is a view).
+    // The host presents (and may read the canvas back) after frame() returns.
+    void frame(double dt);
+    double time() const;        // engine time in seconds, the sum of every frame's dt
+    long long frameCount() const;
+
+    // Input in canvas points (origin bottom-left), queued and dispatched in the next frame.
+    void touchBegan(int finger, Vec2 point);
+    void touchMoved(int finger, Vec2 point);
+    void touchEnded(int finger, Vec2 point);
+    void touchCancelled(int finger);
+
+    // JSON dump of the running scene's node tree (the format the tests read).
+    std::string dumpTree() const;
+
+    ActionManager& actions();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace engine

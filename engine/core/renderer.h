@@ -1,0 +1,42 @@
+// What the engine asks of a drawing backend. Implemented by the SDL window renderer and by the
+// headless software renderer; engine/core never sees which one runs. All calls on the main thread.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/geometry.h"
+#include "engine/core/image.h"
+
+namespace engine {
+
+// A picture uploaded to the backend. Width and height are in pixels.
+class Texture {
+public:
+    virtual ~Texture() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+};
+
+class Renderer {
+public:
+    virtual ~Renderer() = default;
+
+    // Uploads a decoded picture. Returns null when the backend cannot hold it.
+    virtual std::shared_ptr<Texture> createTexture(const Image& image) = 0;
+
+    // Starts a frame on the 1280 x 720 canvas, cleared to `clear`.
+    virtual void beginFrame(Color clear) = 0;
+
+    // Draws the pixel rectangle `source` of `texture` (pixels, origin top-left of the texture,
+    // x0/y0 the top-left corner) onto the quad whose corners are canvas points (origin bottom-left)
+    // in the order: bottom-left, bottom-right, top-right, top-left. `tint` multiplies the colours.
+    virtual void drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) = 0;
+
+    // Reads back the canvas drawn since beginFrame (1280 x 720, top row first). Call before present().
+    virtual bool readCanvas(Image& out) = 0;
+
+    // Shows the finished frame (stretched to the window for a window backend).
+    virtual void present() = 0;
+};
+
+}  // namespace engine

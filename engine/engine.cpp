@@ -1,0 +1,89 @@
+// Builds the engine's services in dependency order and tears them down in reverse.
+#include "engine/engine.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/core/director.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/work_tracker.h"
+#include "engine/services/audio_log.h"
+#include "engine/services/effect_player.h"
+#include "engine/services/files.h"
+#include "engine/services/font_renderer.h"
+#include "engine/services/image_decoder.h"
+#include "engine/services/log.h"
+#include "engine/services/sound_device.h"
+#include "engine/services/texture_cache.h"
+
+namespace engine {
+
+namespace {
+std::atomic<Engine*> g_engine{nullptr};
+}
+
+struct Engine::Parts {
+    std::unique_ptr<Log> log;
+    std::unique_ptr<Files> files;
+    MainQueue completions;
+    WorkTracker work;
+    std::unique_ptr<ImageDecoder> images;
+    std::unique_ptr<FontRenderer> fonts;
+    std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<Director> director;
+    std::unique_ptr<EffectPlayer> effects;
+};
+
+Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
+    Parts& p = *parts_;
+    p.log = std::make_unique<Log>(setup.logFile);
+    setDefaultLog(p.log.get());
+    std::string writable = setup.writableDir.empty() ? Files::defaultWritableDir() : setup.writableDir;
+    p.files = std::make_unique<Files>(setup.packageDir, writable);
+    p.images = std::move(setup.images);
+    p.fonts = std::move(setup.fonts);
+    p.textures = std::make_unique<TextureCache>(*p.files, *p.images, p.completions, p.work);
+    p.director = std::make_unique<Director>(p.completions);
+    Director* director = p.director.get();
+    std::unique_ptr<AudioLog> audioLog;
+    if (!setup.audioLogFile.empty()) audioLog = std::make_unique<AudioLog>(setup.audioLogFile);
+    p.effects = std::make_unique<EffectPlayer>(*p.files, std::move(setup.sound),
+                                               [director] { return director->time(); }, std::move(audioLog));
+    g_engine.store(this);
+}
+
+Engine::~Engine() {
+    Parts& p = *parts_;
+    // Scenes go first (they may hold pictures and voices), then the workers, then the log.
+    p.director.reset();
+    p.effects.reset();
+    p.textures.reset();
+    p.completions.pump();
+    Engine* self = this;
+    g_engine.compare_exchange_strong(self, nullptr);
+    setDefaultLog(nullptr);
+}
+
+Engine& Engine::get() {
+    Engine* engine = g_engine.load();
+    if (!engine) {
+        std::fprintf(stderr, "engine used before it was created\n");
+        std::abort();
+    }
+    return *engine;
+}
+
+bool Engine::exists() { return g_engine.load() != nullptr; }
+
+Log& Engine::log() { return *parts_->log; }
+Files& Engine::files() { return *parts_->files; }
+MainQueue& Engine::completions() { return parts_->completions; }
+WorkTracker& Engine::work() { return parts_->work; }
+ImageDecoder& Engine::images() { return *parts_->images; }
+FontRenderer& Engine::fonts() { return *parts_->fonts; }
+TextureCache& Engine::textures() { return *parts_->textures; }
+EffectPlayer& Engine::effects() { return *parts_->effects; }
+Director& Engine::director() { return *parts_->director; }
+
+}  // namespace engine

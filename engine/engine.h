@@ -1,0 +1,58 @@
+// The engine context: every service of the engine layer, made once by the host (or by a test)
+// and reachable from game code through Engine::get(). Services are created in dependency order
+// and destroyed in reverse.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Director;
+class EffectPlayer;
+class Files;
+class FontRenderer;
+class ImageDecoder;
+class Log;
+class MainQueue;
+class SoundDevice;
+class TextureCache;
+class WorkTracker;
+
+struct EngineSetup {
+    std::string packageDir = "assets";
+    std::string writableDir;       // empty: Files::defaultWritableDir()
+    std::string logFile;           // empty: log kept in memory only
+    std::string audioLogFile;      // empty: no audio log
+    std::unique_ptr<ImageDecoder> images;
+    std::unique_ptr<FontRenderer> fonts;
+    std::unique_ptr<SoundDevice> sound;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineSetup setup);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this process. Only valid while one exists.
+    static Engine& get();
+    static bool exists();
+
+    Log& log();
+    Files& files();
+    MainQueue& completions();
+    WorkTracker& work();
+    ImageDecoder& images();
+    FontRenderer& fonts();
+    TextureCache& textures();
+    EffectPlayer& effects();
+    Director& director();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+}  // namespace engine

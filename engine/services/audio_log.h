@@ -1,0 +1,37 @@
+// The audio log (--audio-log): one JSON object per preload or play request, in the order made.
+//   {"t": T, "op": "preload", "path": P}
+//   {"t": T, "op": "play", "path": P, "loop": false, "pitch": 1, "pan": 0, "gain": 1}
+// T is the engine time of the frame in which the request was made (0 before the first frame).
+// Thread-safe: preloads are logged from the preload thread.
+#pragma once
+
+#include <cstdio>
+#include <mutex>
+#include <string>
+
+namespace engine {
+
+class AudioLog {
+public:
+    explicit AudioLog(const std::string& file);
+    ~AudioLog();
+    AudioLog(const AudioLog&) = delete;
+    AudioLog& operator=(const AudioLog&) = delete;
+
+    bool isOpen() const { return file_ != nullptr; }
+    void preload(double time, const std::string& path);
+    void play(double time, const std::string& path, bool loop, float pitch, float pan, float gain);
+
+    // JSON string literal of `text` (quotes included), with control bytes escaped.
+    static std::string quote(const std::string& text);
+    // Shortest text that reads back as the same double ("1", "0.5", "4.0166666666666666").
+    static std::string number(double value);
+
+private:
+    void writeLine(const std::string& line);
+
+    std::mutex mutex_;
+    std::FILE* file_ = nullptr;
+};
+
+}  // namespace engine

@@ -1,0 +1,91 @@
+// Package and writable-folder file access on top of the C++ standard library.
+#include "engine/services/files.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace engine {
+
+namespace fs = std::filesystem;
+
+namespace {
+std::string withSlash(std::string dir) {
+    if (dir.empty()) dir = ".";
+    if (dir.back() != '/') dir += '/';
+    return dir;
+}
+
+bool hasDotDotSegment(const std::string& name) {
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0 && end - start == 2) return true;
+        start = end + 1;
+    }
+    return false;
+}
+}  // namespace
+
+Files::Files(std::string packageDir, std::string writableDir)
+    : package_(withSlash(std::move(packageDir))), writable_(withSlash(std::move(writableDir))) {
+    std::error_code ec;
+    fs::create_directories(writable_, ec);
+}
+
+std::string Files::resolve(const std::string& name) const {
+    if (name.empty() || name.find('\0') != std::string::npos) return {};
+    if (name.front() == '/') return name;
+    if (hasDotDotSegment(name)) return {};
+    return package_ + name;
+}
+
+std::string Files::read(const std::string& name) const {
+    std::string path = resolve(name);
+    if (path.empty()) return {};
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) return {};
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool Files::exists(const std::string& name) const {
+    std::string path = resolve(name);
+    std::error_code ec;
+    return !path.empty() && fs::is_regular_file(path, ec);
+}
+
+bool Files::writeWritable(const std::string& path, const std::string& bytes) const {
+    if (path.compare(0, writable_.size(), writable_) != 0) return false;
+    std::string rest = path.substr(writable_.size());
+    if (rest.empty() || hasDotDotSegment(rest) || path.find('\0') != std::string::npos) return false;
+    std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        out.flush();
+        if (!out) return false;
+    }
+    std::error_code ec;
+    fs::rename(temp, path, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return false;
+    }
+    return true;
+}
+
+std::string Files::defaultWritableDir() {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/pianogame/";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/pianogame/";
+    return "./pianogame-data/";
+}
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+// File access: the read-only package folder (assets) and the game's writable folder.
+// Package paths are relative ("1111/c4.mp3"); writable-folder paths are absolute, formed from
+// writablePath(). Thread-safe (no shared state after construction).
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+class Files {
+public:
+    // `packageDir` holds the assets; `writableDir` is created if missing.
+    Files(std::string packageDir, std::string writableDir);
+
+    // The writable folder, always ending in '/'.
+    const std::string& writablePath() const { return writable_; }
+    const std::string& packagePath() const { return package_; }
+
+    // Resolves a name to a file on disk: an absolute path stays as it is; a relative one is looked
+    // up in the package folder. A relative name with a ".." segment resolves to nothing (empty),
+    // so package content can never reach outside the package.
+    std::string resolve(const std::string& name) const;
+
+    // The whole file as bytes; a missing or unreadable file gives an empty text.
+    std::string read(const std::string& name) const;
+
+    bool exists(const std::string& name) const;
+
+    // Replaces the file at the absolute `path` (inside the writable folder) with `bytes`: written
+    // to a temporary file and renamed over it. Returns false when the path is outside the writable
+    // folder or the write fails.
+    bool writeWritable(const std::string& path, const std::string& bytes) const;
+
+    // The per-user default writable folder ($XDG_DATA_HOME or ~/.local/share, then "pianogame/").
+    static std::string defaultWritableDir();
+
+private:
+    std::string package_;
+    std::string writable_;
+};
+
+}  // namespace engine

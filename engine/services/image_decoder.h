@@ -1,0 +1,22 @@
+// Turns the bytes of a picture file into an Image. The format is recognised from the content,
+// not from the file name. Thread-safe: the texture loader calls it on its worker thread.
+#pragma once
+
+#include <string>
+
+#include "engine/core/image.h"
+
+namespace engine {
+
+class ImageDecoder {
+public:
+    virtual ~ImageDecoder() = default;
+
+    // Decodes `bytes`. On failure returns false and sets `error`.
+    virtual bool decode(const std::string& bytes, Image& out, std::string& error) const = 0;
+
+    // Reads only the width and height from the header, without decoding the pixels.
+    virtual bool readSize(const std::string& bytes, int& width, int& height) const = 0;
+};
+
+}  // namespace engine

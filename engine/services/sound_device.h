@@ -1,0 +1,49 @@
+// What the effect player asks of a sound backend: decode a sample file once, start voices of
+// decoded samples. Implemented by the SDL mixer device (real sound) and by the headless device
+// (no sound card: it mixes into memory as the engine clock advances).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// A decoded sample: interleaved 32-bit float frames at `sampleRate`.
+struct SampleBuffer {
+    int sampleRate = 44100;
+    int channels = 2;
+    std::vector<float> samples;  // frames * channels values, nominal range -1 ... 1
+
+    std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+};
+
+struct VoiceRequest {
+    bool loop = false;
+    float pitch = 1.0f;  // playback rate factor
+    float pan = 0.0f;    // -1 left ... +1 right
+    float gain = 1.0f;   // linear
+};
+
+class SoundDevice {
+public:
+    virtual ~SoundDevice() = default;
+
+    // The rate at which the device mixes; decode() converts to it.
+    virtual int sampleRate() const = 0;
+
+    // Decodes the bytes of a sound file (format recognised from the content). Any thread.
+    // Returns null and sets `error` when the bytes are not a sound it can read.
+    virtual std::shared_ptr<const SampleBuffer> decode(const std::string& bytes, std::string& error) = 0;
+
+    // Starts a voice on the main thread; returns a voice id, or -1 when it cannot.
+    virtual int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) = 0;
+
+    // Called once per frame on the main thread with the frame's dt in seconds.
+    virtual void advance(double dt) = 0;
+
+    virtual void pauseMusic() {}
+    virtual void resumeMusic() {}
+};
+
+}  // namespace engine

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and UndefinedBehaviorSanitizer,
+# and runs every test (unit, scenes, package, fuzz, end-to-end). Fails on any sanitizer report.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/install-deps.sh test
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPIANO_SANITIZE=ON >/dev/null
+cmake --build build/asan -j"$(nproc)"
+ctest --test-dir build/asan --output-on-failure -j2 "$@"
