@@ -16,6 +16,7 @@ class Scene;
 class MainQueue;
 class TouchDispatcher;
 class ActionManager;
+class Scheduler;
 
 class Director {
 public:
@@ -23,6 +24,10 @@ public:
     ~Director();
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
+
+    // The director of this process (the most recently made one still alive), or null. Nodes reach
+    // the action manager and the scheduler through it.
+    static Director* current();
 
     // --- views -------------------------------------------------------------------------
     void setViewFactory(ViewFactory factory);
@@ -42,10 +47,10 @@ public:
     Scene* runningScene() const;
 
     // --- life cycle --------------------------------------------------------------------
-    void stopAnimation();   // background: frame() does nothing until startAnimation()
+    void stopAnimation();  // background: frame() does nothing until startAnimation()
     void startAnimation();
     bool isAnimating() const;
-    void end();             // asks the host to end the program
+    void end();  // asks the host to end the program
     bool hasEnded() const;
 
     // --- the frame (called by the host) ------------------------------------------------
@@ -53,7 +58,7 @@ public:
     // actions; destroy replaced scenes; draw into the view's renderer (if there is a view).
     // The host presents (and may read the canvas back) after frame() returns.
     void frame(double dt);
-    double time() const;        // engine time in seconds, the sum of every frame's dt
+    double time() const;  // engine time in seconds, the sum of every frame's dt
     long long frameCount() const;
 
     // Input in canvas points (origin bottom-left), queued and dispatched in the next frame.
@@ -62,10 +67,19 @@ public:
     void touchEnded(int finger, Vec2 point);
     void touchCancelled(int finger);
 
-    // JSON dump of the running scene's node tree (the format the tests read).
+    // JSON dump of the running scene's node tree (the format the tests read), one line:
+    //   {"scene": CLASS, "time": T, "nodes": [NODE...]}
+    //   NODE = {"kind", "picture", "text", "x", "y", "anchor": [ax, ay], "scale": [sx, sy],
+    //           "rotation", "z", "tag", "name", "visible", "enabled", "box": [x0, y0, x1, y1],
+    //           "children": [NODE...]}
+    // CLASS is Scene::dumpName() ("" without a running scene); children come in drawing order;
+    // x, y are in the parent's space, box on the canvas; absent values are null. Numbers are the
+    // shortest text that reads back as the same float (time: the same double), so a repeated run
+    // gives the same bytes.
     std::string dumpTree() const;
 
     ActionManager& actions();
+    Scheduler& scheduler();
 
 private:
     struct State;

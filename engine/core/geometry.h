@@ -9,11 +9,18 @@ namespace engine {
 struct Vec2 {
     float x = 0.0f;
     float y = 0.0f;
+
+    friend Vec2 operator+(Vec2 a, Vec2 b) { return {a.x + b.x, a.y + b.y}; }
+    friend Vec2 operator-(Vec2 a, Vec2 b) { return {a.x - b.x, a.y - b.y}; }
+    friend Vec2 operator*(Vec2 a, float k) { return {a.x * k, a.y * k}; }
+    friend bool operator==(Vec2 a, Vec2 b) { return a.x == b.x && a.y == b.y; }
 };
 
 struct Size {
     float width = 0.0f;
     float height = 0.0f;
+
+    friend bool operator==(Size a, Size b) { return a.width == b.width && a.height == b.height; }
 };
 
 // Axis-aligned rectangle given by its lower-left (x0, y0) and upper-right (x1, y1) corners.
@@ -33,6 +40,8 @@ struct Color {
     std::uint8_t g = 255;
     std::uint8_t b = 255;
     std::uint8_t a = 255;
+
+    friend bool operator==(Color p, Color q) { return p.r == q.r && p.g == q.g && p.b == q.b && p.a == q.a; }
 };
 
 // x' = a*x + c*y + tx,  y' = b*x + d*y + ty
@@ -43,9 +52,12 @@ struct Affine {
 
     // (*this) * other: apply `other` first, then this.
     Affine then(const Affine& outer) const {
-        return {outer.a * a + outer.c * b,   outer.b * a + outer.d * b,
-                outer.a * c + outer.c * d,   outer.b * c + outer.d * d,
-                outer.a * tx + outer.c * ty + outer.tx, outer.b * tx + outer.d * ty + outer.ty};
+        return {outer.a * a + outer.c * b,
+                outer.b * a + outer.d * b,
+                outer.a * c + outer.c * d,
+                outer.b * c + outer.d * d,
+                outer.a * tx + outer.c * ty + outer.tx,
+                outer.b * tx + outer.d * ty + outer.ty};
     }
 
     Affine inverse() const {

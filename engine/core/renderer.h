@@ -2,6 +2,8 @@
 // headless software renderer; engine/core never sees which one runs. All calls on the main thread.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "engine/core/geometry.h"
@@ -19,7 +21,14 @@ public:
 
 class Renderer {
 public:
+    Renderer() : id_(nextId()) {}
     virtual ~Renderer() = default;
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Unique for the life of the process (never reused, unlike an address): cached pictures key
+    // their uploaded textures by it.
+    std::uint64_t id() const { return id_; }
 
     // Uploads a decoded picture. Returns null when the backend cannot hold it.
     virtual std::shared_ptr<Texture> createTexture(const Image& image) = 0;
@@ -37,6 +46,13 @@ public:
 
     // Shows the finished frame (stretched to the window for a window backend).
     virtual void present() = 0;
+
+private:
+    static std::uint64_t nextId() {
+        static std::atomic<std::uint64_t> counter{0};
+        return ++counter;
+    }
+    std::uint64_t id_;
 };
 
 }  // namespace engine

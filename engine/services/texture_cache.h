@@ -1,11 +1,17 @@
 // The texture cache: pictures by file name, decoded once and kept for the life of the engine.
 // Asynchronous loads decode on a loader thread and deliver their completion on the main thread
-// (through the engine's completions queue). Main thread unless stated.
+// (through the engine's completions queue). Also holds the sprite-frame and animation caches.
+// Main thread unless stated.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include "engine/core/image.h"
+#include "engine/core/sprite_frames.h"
 
 namespace engine {
 
@@ -16,8 +22,43 @@ class WorkTracker;
 class Renderer;
 class Texture;
 
-// A cached picture: decoded pixels plus the texture uploaded to the current renderer on first use.
-class CachedPicture;
+// A cached picture: the decoded pixels (kept, so the picture can be uploaded to any renderer, even
+// one made after the load) plus the texture uploaded to each renderer on first use.
+class CachedPicture {
+public:
+    CachedPicture(std::string name, Image image);
+    ~CachedPicture();
+    CachedPicture(const CachedPicture&) = delete;
+    CachedPicture& operator=(const CachedPicture&) = delete;
+
+    static std::shared_ptr<CachedPicture> create(std::string name, Image image) {
+        return std::make_shared<CachedPicture>(std::move(name), std::move(image));
+    }
+
+    // The file name it was loaded from (or the name it was made under).
+    const std::string& name() const { return name_; }
+    const Image& image() const { return image_; }
+    int width() const { return image_.width; }
+    int height() const { return image_.height; }
+
+    // The texture of this picture on `renderer`, uploaded now if it is not there yet. Null when
+    // the renderer cannot hold it (logged once). Main thread.
+    Texture* texture(Renderer& renderer);
+
+    // Drops every texture uploaded to `renderer`, in every picture. The director calls this before
+    // a view (and its renderer) goes away, so no texture outlives the renderer that made it.
+    static void releaseTexturesOf(const Renderer& renderer);
+
+private:
+    struct Upload {
+        std::uint64_t renderer = 0;
+        std::shared_ptr<Texture> texture;
+        bool failed = false;
+    };
+    std::string name_;
+    Image image_;
+    std::vector<Upload> uploads_;
+};
 
 class TextureCache {
 public:
@@ -33,16 +74,27 @@ public:
     // The picture if it is cached already, else null (never loads).
     std::shared_ptr<CachedPicture> find(const std::string& file) const;
 
-    // Loads `file` on the loader thread; `done` runs on the main thread with the picture, or with
-    // null when the file cannot be read or decoded (the failure is logged).
-    void loadAsync(const std::string& file, std::function<void(std::shared_ptr<CachedPicture>)> done);
+    // Loads `file` on the loader thread; `done` runs on the main thread (from the completions
+    // queue) with the picture, or with null when the file cannot be read or decoded (the failure is
+    // logged). A picture already cached completes from the queue as well, never inside this call.
+    // Each load counts in the work tracker from this call until its result is posted to the
+    // completions queue. When `owner` is given and has died by the time the completion runs (its
+    // screen was replaced), `done` is not called.
+    void loadAsync(const std::string& file, std::function<void(std::shared_ptr<CachedPicture>)> done,
+                   std::weak_ptr<const void> owner = {});
+
+    // Puts a picture made elsewhere into the cache under `file`.
+    void add(const std::string& file, std::shared_ptr<CachedPicture> picture);
 
     // Forgets every cached picture (pictures still shown by nodes stay alive).
     void clear();
 
+    SpriteFrameCache& spriteFrames();
+    AnimationCache& animations();
+
 private:
     struct State;
-    std::unique_ptr<State> state_;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace engine

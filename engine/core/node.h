@@ -1,0 +1,233 @@
+// Scene-graph nodes: the tree the director draws, sends touches into and runs actions and timers on.
+// A parent owns its children (shared_ptr); a child knows its parent by a plain back pointer.
+// Everything here is called on the main thread.
+#pragma once
+
+#include <functional>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+
+namespace engine {
+
+class Action;
+class Renderer;
+class Scene;
+struct Touch;
+
+// The design canvas every scene covers, in points.
+inline constexpr Size kCanvasSize{1280.0f, 720.0f};
+
+// `repeat` value of Node::schedule() for a timer that runs until it is unscheduled.
+inline constexpr unsigned kRepeatForever = std::numeric_limits<unsigned>::max();
+
+// Called with the seconds since the timer's previous call (for the first call: since it was scheduled).
+using TimerCallback = std::function<void(double dt)>;
+
+class Node : public std::enable_shared_from_this<Node> {
+public:
+    // Nodes live in shared_ptrs: make them with create() (or std::make_shared for a subclass),
+    // never on the stack, or actions, timers and touches cannot reach them.
+    static std::shared_ptr<Node> create();
+    Node();
+    virtual ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    // The node's type as the tree dump names it ("Node", "Layer", "Picture", "Button", ...).
+    virtual const char* kind() const { return "Node"; }
+
+    // --- placement (parent space, points) -----------------------------------------------
+    // Where the anchor point of the node sits in the parent's space (origin at the parent's
+    // lower-left content corner). Default (0, 0).
+    void setPosition(Vec2 position);
+    void setPosition(float x, float y) { setPosition(Vec2{x, y}); }
+    Vec2 position() const { return position_; }
+    // Fraction of the content size that `position` refers to; default (0.5, 0.5), the centre.
+    void setAnchorPoint(Vec2 anchor);
+    Vec2 anchorPoint() const { return anchor_; }
+    // Size of the node's own content in its own points (a picture's pixel size, 0 x 0 for a bare node).
+    void setContentSize(Size size);
+    Size contentSize() const { return contentSize_; }
+    void setScale(float scale) { setScale(scale, scale); }
+    void setScale(float scaleX, float scaleY);
+    void setScaleX(float scaleX) { setScale(scaleX, scaleY_); }
+    void setScaleY(float scaleY) { setScale(scaleX_, scaleY); }
+    float scaleX() const { return scaleX_; }
+    float scaleY() const { return scaleY_; }
+    // Degrees; positive turns the node clockwise on screen.
+    void setRotation(float degrees);
+    float rotation() const { return rotation_; }
+
+    // Depth among siblings: higher draws later (on top) and takes touches first; equal depths
+    // keep the order in which the children were added. Default 0.
+    void setZ(int z);
+    int z() const { return z_; }
+    void setVisible(bool visible) { visible_ = visible; }
+    bool isVisible() const { return visible_; }
+    // An integer the game finds the node by; default -1.
+    void setTag(int tag) { tag_ = tag; }
+    int tag() const { return tag_; }
+    void setName(std::string name) { name_ = std::move(name); }
+    const std::string& name() const { return name_; }
+
+    // --- tree ------------------------------------------------------------------------------
+    // Adds `child` (taken from its old parent if it has one). A null child is ignored (logged).
+    void addChild(std::shared_ptr<Node> child);
+    void addChild(std::shared_ptr<Node> child, int z);
+    void addChild(std::shared_ptr<Node> child, int z, int tag);
+    Node* parent() const { return parent_; }
+    // Children in drawing order: by z, then by the order in which they were added.
+    const std::vector<std::shared_ptr<Node>>& children() const { return children_; }
+    std::size_t childCount() const { return children_.size(); }
+    // The first child (drawing order) with the tag / name, or null. Direct children only.
+    std::shared_ptr<Node> childByTag(int tag) const;
+    std::shared_ptr<Node> childByName(const std::string& name) const;
+    template <class T>
+    std::shared_ptr<T> childByTagAs(int tag) const {
+        return std::dynamic_pointer_cast<T>(childByTag(tag));
+    }
+    template <class T>
+    std::shared_ptr<T> childByNameAs(const std::string& name) const {
+        return std::dynamic_pointer_cast<T>(childByName(name));
+    }
+    // Removing a node also stops the actions and timers of it and its subtree (they belong to
+    // the screen it was part of). Removing a node the caller does not hold destroys it.
+    void removeFromParent();
+    void removeChild(Node* child);
+    void removeChildByTag(int tag);
+    void removeAllChildren();
+    // The top of this node's tree (itself when it has no parent).
+    Node* root();
+    const Node* root() const;
+    // The scene this node is part of, or null while it hangs in no scene.
+    Scene* scene() const;
+
+    // --- actions and timers ----------------------------------------------------------------
+    // Starts `action` on this node at the current engine time. It runs while the node is part of
+    // the running scene. An action object that is already running somewhere runs as a copy.
+    void runAction(std::shared_ptr<Action> action);
+    void stopAction(const std::shared_ptr<Action>& action);
+    void stopAllActions();
+    std::size_t runningActions() const;
+
+    // Calls `callback` repeat + 1 times (or until unscheduled when repeat is kRepeatForever):
+    // first on the first frame whose engine time is >= now + delay, then each time on the first
+    // frame whose time is >= (time of the previous call's frame) + interval. Overshoot is dropped
+    // and there is at most one call per frame; interval 0 calls every frame. Seconds.
+    // Returns an id for unschedule().
+    int schedule(TimerCallback callback, double interval, unsigned repeat = kRepeatForever,
+                 double delay = 0.0);
+    void unschedule(int id);
+    void unscheduleAll();
+
+    // Stops every action and timer of this node and its whole subtree.
+    void cleanupTree();
+
+    // --- transforms ---------------------------------------------------------------------------
+    // From this node's own space (origin at its lower-left content corner) to the parent's.
+    Affine nodeToParent() const;
+    // From this node's own space to canvas points (through every ancestor).
+    Affine nodeToCanvas() const;
+    Vec2 toCanvas(Vec2 local) const { return nodeToCanvas().apply(local); }
+    Vec2 toLocal(Vec2 canvas) const { return nodeToCanvas().inverse().apply(canvas); }
+    // The content rectangle in the parent's space / on the canvas, after every transform
+    // (axis-aligned bounds of the transformed corners).
+    Rect boundingBox() const;
+    Rect canvasBox() const;
+    // True when this node and every ancestor are visible.
+    bool isVisibleOnCanvas() const;
+
+    // --- drawing -------------------------------------------------------------------------------
+    // Draws this node alone; `toCanvas` is nodeToCanvas(). Bare nodes draw nothing.
+    virtual void draw(Renderer& renderer, const Affine& toCanvas);
+    // Draws this subtree: children with z < 0, then the node, then the other children. Invisible
+    // subtrees are skipped.
+    void visit(Renderer& renderer, const Affine& parentToCanvas);
+
+    // --- what the tree dump reports (overridden by pictures, labels and widgets) ------------
+    virtual std::optional<std::string> dumpPicture() const { return std::nullopt; }
+    virtual std::optional<std::string> dumpText() const { return std::nullopt; }
+    virtual std::optional<bool> dumpEnabled() const { return std::nullopt; }
+
+    // --- touches (widgets override these; the touch dispatcher calls them) ----------------
+    // Whether the node takes touches at all right now (an enabled widget).
+    virtual bool takesTouches() const { return false; }
+    // Whether a canvas point lies on the node (default: inside canvasBox()).
+    virtual bool hitTest(Vec2 canvasPoint) const;
+    // A finger came down on the node; return true to keep the finger until it ends.
+    virtual bool onTouchBegan(const Touch& touch);
+    virtual void onTouchMoved(const Touch& touch);
+    // The finger was lifted over the node.
+    virtual void onTouchEnded(const Touch& touch);
+    // The finger was lifted elsewhere, or the touch was cancelled.
+    virtual void onTouchCancelled(const Touch& touch);
+
+protected:
+    // Pictures and labels call this when their content size follows their content.
+    void setContentSizeFromContent(Size size) { contentSize_ = size; }
+
+private:
+    void sortChildren();
+    void detachChild(std::size_t index, bool cleanup);
+
+    Vec2 position_{};
+    Vec2 anchor_{0.5f, 0.5f};
+    Size contentSize_{};
+    float scaleX_ = 1.0f;
+    float scaleY_ = 1.0f;
+    float rotation_ = 0.0f;
+    int z_ = 0;
+    unsigned long long arrival_ = 0;
+    bool visible_ = true;
+    int tag_ = -1;
+    std::string name_;
+    Node* parent_ = nullptr;
+    std::vector<std::shared_ptr<Node>> children_;
+};
+
+// A screen's root: covers the 1280 x 720 canvas with its origin at the canvas origin. The game
+// puts one layer (its screen class) inside a plain scene.
+class Scene : public Node {
+public:
+    static std::shared_ptr<Scene> create();
+    Scene();
+    const char* kind() const override { return "Scene"; }
+
+    // The class name the game gives the screen (e.g. "MainScene"); default "Scene".
+    void setClassName(std::string name) { className_ = std::move(name); }
+    const std::string& className() const { return className_; }
+    // The name the tree dump gives the scene: its first child's class name when that child is a
+    // layer with one, else the scene's own.
+    std::string dumpName() const;
+
+    // True while the director runs this scene: set when it starts, cleared at once when it is
+    // replaced. Timers, actions and touches reach only nodes of an active scene.
+    bool isActive() const { return active_; }
+
+private:
+    friend class Director;
+    std::string className_ = "Scene";
+    bool active_ = false;
+};
+
+// A container covering the whole canvas (origin (0, 0), anchor (0, 0), 1280 x 720): the base of
+// every game screen.
+class Layer : public Node {
+public:
+    static std::shared_ptr<Layer> create();
+    Layer();
+    const char* kind() const override { return "Layer"; }
+
+    void setClassName(std::string name) { className_ = std::move(name); }
+    const std::string& className() const { return className_; }
+
+private:
+    std::string className_;
+};
+
+}  // namespace engine

@@ -1,0 +1,50 @@
+// The per-node timers (Node::schedule). Owned by the director, run once per frame before actions.
+// Main thread only.
+//
+// Rule: a timer scheduled at engine time t with (interval, repeat, delay) makes repeat + 1 calls
+// (endless for kRepeatForever): the first on the first frame whose time is >= t + delay, each next
+// one on the first frame whose time is >= (time of the previous call's frame) + interval. The
+// overshoot is dropped, there is at most one call per frame, and interval 0 means every frame.
+// Times compare with kTimeEpsilon slack (see actions.h).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+#include "engine/core/node.h"
+
+namespace engine {
+
+class Scheduler {
+public:
+    Scheduler() = default;
+    Scheduler(const Scheduler&) = delete;
+    Scheduler& operator=(const Scheduler&) = delete;
+    ~Scheduler();
+
+    // Returns the timer's id (> 0). The target is held weakly.
+    int add(Node& target, TimerCallback callback, double interval, unsigned repeat, double delay, double now);
+    void remove(int id);
+    void removeAll(const Node& target);
+    std::size_t count(const Node& target) const;
+    std::size_t size() const;
+
+    // Calls every due timer whose target is part of an active scene, for the frame at engine time
+    // `now` (frame number `frame`). Timers scheduled during this pass are considered in it too.
+    void update(double now, long long frame);
+
+    void purge(const Scene& scene);
+    void clear();
+
+    static constexpr std::size_t kMaxCallsPerPass = 100000;
+
+private:
+    struct Entry;
+    void compact();
+    std::vector<std::unique_ptr<Entry>> entries_;
+    int nextId_ = 1;
+    bool updating_ = false;
+};
+
+}  // namespace engine
