@@ -1,6 +1,6 @@
 // What the effect player asks of a sound backend: decode a sample file once, start voices of
-// decoded samples. Implemented by the SDL mixer device (real sound) and by the headless device
-// (no sound card: it mixes into memory as the engine clock advances).
+// decoded samples. Implemented by the SDL device (real sound) and by the headless device (no sound
+// card: it mixes into memory as the engine clock advances); both mix with engine::Mixer.
 #pragma once
 
 #include <memory>
@@ -15,7 +15,9 @@ struct SampleBuffer {
     int channels = 2;
     std::vector<float> samples;  // frames * channels values, nominal range -1 ... 1
 
-    std::size_t frames() const { return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0; }
+    std::size_t frames() const {
+        return channels > 0 ? samples.size() / static_cast<std::size_t>(channels) : 0;
+    }
 };
 
 struct VoiceRequest {
@@ -36,10 +38,12 @@ public:
     // Returns null and sets `error` when the bytes are not a sound it can read.
     virtual std::shared_ptr<const SampleBuffer> decode(const std::string& bytes, std::string& error) = 0;
 
-    // Starts a voice on the main thread; returns a voice id, or -1 when it cannot.
+    // Starts a voice on the main thread; returns a voice id, or -1 when it cannot. The device keeps
+    // `sample` alive until the voice has ended. When every voice is busy the oldest is faded out.
     virtual int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) = 0;
 
-    // Called once per frame on the main thread with the frame's dt in seconds.
+    // Called once per frame on the main thread with the frame's dt in seconds: releases ended
+    // voices (and, for a device without a sound card, mixes that much sound).
     virtual void advance(double dt) = 0;
 
     virtual void pauseMusic() {}

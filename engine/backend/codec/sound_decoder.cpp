@@ -1,0 +1,346 @@
+// Sound decoding from memory: a small WAV reader of our own, libvorbisfile and libmpg123 with
+// memory-backed I/O callbacks. See sound_decoder.h.
+#include "engine/backend/codec/sound_decoder.h"
+
+#include <mpg123.h>
+#include <vorbis/vorbisfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <mutex>
+
+#include "engine/services/mixer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr double kMaxSeconds = 600.0;
+
+// Read position over the bytes being decoded, shared by both libraries' I/O callbacks.
+struct MemoryStream {
+    const std::string* bytes = nullptr;
+    std::size_t position = 0;
+
+    std::size_t read(void* out, std::size_t count) {
+        std::size_t n = std::min(count, bytes->size() - position);
+        std::memcpy(out, bytes->data() + position, n);
+        position += n;
+        return n;
+    }
+    // `whence` as for lseek; returns the new position or -1.
+    long long seek(long long offset, int whence) {
+        long long base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<long long>(position)
+                         : whence == SEEK_END ? static_cast<long long>(bytes->size())
+                                              : -1;
+        if (base < 0) return -1;
+        long long target = base + offset;
+        if (target < 0 || target > static_cast<long long>(bytes->size())) return -1;
+        position = static_cast<std::size_t>(target);
+        return target;
+    }
+};
+
+// Appends `frames` frames of `channels` interleaved values, keeping at most the first two channels.
+void appendFrames(SampleBuffer& out, const float* data, std::size_t frames, int channels) {
+    const int kept = out.channels;
+    out.samples.reserve(out.samples.size() + frames * kept);
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < kept; ++c) {
+            float v = data[i * channels + c];
+            out.samples.push_back(std::isfinite(v) ? v : 0.0f);
+        }
+    }
+}
+
+bool tooLong(const SampleBuffer& out) {
+    return static_cast<double>(out.frames()) > kMaxSeconds * out.sampleRate;
+}
+
+// --- WAV ------------------------------------------------------------------------------------
+
+std::uint32_t le32(const unsigned char* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+std::uint16_t le16(const unsigned char* p) {
+    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+}
+
+std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& error) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
+    int format = 0, channels = 0, bits = 0;
+    std::uint32_t rate = 0;
+    const unsigned char* data = nullptr;
+    std::size_t dataSize = 0;
+    std::size_t pos = 12;
+    while (pos + 8 <= size) {
+        std::uint32_t chunkSize = le32(b + pos + 4);
+        const unsigned char* body = b + pos + 8;
+        std::size_t available = size - pos - 8;
+        if (std::memcmp(b + pos, "fmt ", 4) == 0) {
+            if (chunkSize < 16 || chunkSize > available) {
+                error = "WAV format chunk is cut short";
+                return nullptr;
+            }
+            format = le16(body);
+            channels = le16(body + 2);
+            rate = le32(body + 4);
+            bits = le16(body + 14);
+            if (format == 0xFFFE && chunkSize >= 40) format = le16(body + 24);  // extensible: sub-format
+        } else if (std::memcmp(b + pos, "data", 4) == 0) {
+            data = body;
+            dataSize = std::min<std::size_t>(chunkSize, available);  // a cut-off file keeps what it has
+            break;
+        }
+        if (chunkSize > available) break;
+        pos += 8 + chunkSize + (chunkSize & 1);
+    }
+    if (!data || channels <= 0 || rate == 0 || rate > 384000) {
+        error = "WAV file without a usable format or data chunk";
+        return nullptr;
+    }
+    const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
+    const bool floating = format == 3 && (bits == 32 || bits == 64);
+    if (!pcm && !floating) {
+        error =
+            "WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) + " bits is not supported";
+        return nullptr;
+    }
+    const std::size_t bytesPerValue = static_cast<std::size_t>(bits / 8);
+    const std::size_t frameBytes = bytesPerValue * static_cast<std::size_t>(channels);
+    const std::size_t frames = dataSize / frameBytes;
+    auto out = std::make_shared<SampleBuffer>();
+    out->sampleRate = static_cast<int>(rate);
+    out->channels = std::min(channels, 2);
+    if (static_cast<double>(frames) > kMaxSeconds * rate) {
+        error = "sound longer than ten minutes";
+        return nullptr;
+    }
+    out->samples.resize(frames * out->channels);
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (int c = 0; c < out->channels; ++c) {
+            const unsigned char* p = data + i * frameBytes + c * bytesPerValue;
+            float v = 0.0f;
+            if (pcm) {
+                switch (bits) {
+                    case 8:
+                        v = (static_cast<int>(p[0]) - 128) / 128.0f;
+                        break;
+                    case 16:
+                        v = static_cast<std::int16_t>(le16(p)) / 32768.0f;
+                        break;
+                    case 24: {
+                        std::int32_t s = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) |
+                                                                   (static_cast<std::uint32_t>(p[2]) << 24));
+                        v = static_cast<float>(s / 2147483648.0);
+                        break;
+                    }
+                    default:
+                        v = static_cast<float>(static_cast<std::int32_t>(le32(p)) / 2147483648.0);
+                }
+            } else if (bits == 32) {
+                std::uint32_t u = le32(p);
+                std::memcpy(&v, &u, 4);
+            } else {
+                std::uint64_t u = le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+                double d;
+                std::memcpy(&d, &u, 8);
+                v = static_cast<float>(d);
+            }
+            out->samples[i * out->channels + c] = std::isfinite(v) ? v : 0.0f;
+        }
+    }
+    return out;
+}
+
+// --- Ogg Vorbis -----------------------------------------------------------------------------
+
+std::size_t oggRead(void* ptr, std::size_t size, std::size_t count, void* source) {
+    if (size == 0) return 0;
+    return static_cast<MemoryStream*>(source)->read(ptr, size * count) / size;
+}
+int oggSeek(void* source, ogg_int64_t offset, int whence) {
+    return static_cast<MemoryStream*>(source)->seek(offset, whence) < 0 ? -1 : 0;
+}
+long oggTell(void* source) {
+    return static_cast<long>(static_cast<MemoryStream*>(source)->position);
+}
+
+std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& error) {
+    MemoryStream stream{&bytes, 0};
+    ov_callbacks callbacks{oggRead, oggSeek, nullptr, oggTell};
+    OggVorbis_File file;
+    if (ov_open_callbacks(&stream, &file, nullptr, 0, callbacks) != 0) {
+        error = "not an Ogg Vorbis stream";
+        return nullptr;
+    }
+    vorbis_info* info = ov_info(&file, -1);
+    if (!info || info->channels <= 0 || info->rate <= 0) {
+        ov_clear(&file);
+        error = "Ogg Vorbis stream without a usable format";
+        return nullptr;
+    }
+    auto out = std::make_shared<SampleBuffer>();
+    out->sampleRate = static_cast<int>(info->rate);
+    out->channels = std::min(info->channels, 2);
+    for (;;) {
+        float** pcm = nullptr;
+        int link = 0;
+        long n = ov_read_float(&file, &pcm, 4096, &link);
+        if (n == OV_HOLE) continue;  // a gap in the data: decoding carries on after it
+        if (n < 0) {
+            ov_clear(&file);
+            error = "Ogg Vorbis data is damaged";
+            return nullptr;
+        }
+        if (n == 0) break;
+        vorbis_info* linkInfo = ov_info(&file, link);
+        int channels = linkInfo ? linkInfo->channels : info->channels;
+        for (long i = 0; i < n; ++i) {
+            for (int c = 0; c < out->channels; ++c) {
+                float v = pcm[std::min(c, channels - 1)][i];
+                out->samples.push_back(std::isfinite(v) ? v : 0.0f);
+            }
+        }
+        if (tooLong(*out)) {
+            ov_clear(&file);
+            error = "sound longer than ten minutes";
+            return nullptr;
+        }
+    }
+    ov_clear(&file);
+    return out;
+}
+
+// --- MP3 ------------------------------------------------------------------------------------
+
+mpg123_ssize_t mp3Read(void* source, void* buffer, std::size_t count) {
+    return static_cast<mpg123_ssize_t>(static_cast<MemoryStream*>(source)->read(buffer, count));
+}
+off_t mp3Seek(void* source, off_t offset, int whence) {
+    return static_cast<off_t>(static_cast<MemoryStream*>(source)->seek(offset, whence));
+}
+
+std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& error) {
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { mpg123_init(); });
+    int err = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &err);
+    if (!handle) {
+        error = std::string("mp3 decoder: ") + mpg123_plain_strerror(err);
+        return nullptr;
+    }
+    struct Closer {
+        mpg123_handle* h;
+        ~Closer() {
+            mpg123_close(h);
+            mpg123_delete(h);
+        }
+    } closer{handle};
+    // Gapless: the encoder's delay and padding (from the LAME header) are cut, so a note starts on
+    // its first frame and the decoded length is the encoded one.
+    mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
+    mpg123_format_none(handle);
+    const long* rates = nullptr;
+    std::size_t rateCount = 0;
+    mpg123_rates(&rates, &rateCount);
+    for (std::size_t i = 0; i < rateCount; ++i) {
+        mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    }
+    MemoryStream stream{&bytes, 0};
+    if (mpg123_replace_reader_handle(handle, mp3Read, mp3Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(handle, &stream) != MPG123_OK) {
+        error = std::string("mp3 decoder: ") + mpg123_strerror(handle);
+        return nullptr;
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0 ||
+        encoding != MPG123_ENC_FLOAT_32) {
+        error = "not an MP3 stream";
+        return nullptr;
+    }
+    auto out = std::make_shared<SampleBuffer>();
+    out->sampleRate = static_cast<int>(rate);
+    out->channels = std::min(channels, 2);
+    std::vector<float> buffer(8192);
+    for (;;) {
+        std::size_t done = 0;
+        int result = mpg123_read(handle, buffer.data(), buffer.size() * sizeof(float), &done);
+        std::size_t frames = done / sizeof(float) / static_cast<std::size_t>(channels);
+        appendFrames(*out, buffer.data(), frames, channels);
+        if (tooLong(*out)) {
+            error = "sound longer than ten minutes";
+            return nullptr;
+        }
+        if (result == MPG123_DONE) break;
+        if (result == MPG123_NEW_FORMAT) {
+            mpg123_getformat(handle, &rate, &channels, &encoding);
+            if (channels <= 0) break;
+            continue;
+        }
+        if (result != MPG123_OK) {
+            // A damaged tail keeps what decoded before it; damage before any audio is an error.
+            if (out->samples.empty()) {
+                error = std::string("mp3 decoder: ") + mpg123_strerror(handle);
+                return nullptr;
+            }
+            break;
+        }
+    }
+    if (out->samples.empty()) {
+        error = "MP3 stream without audio";
+        return nullptr;
+    }
+    return out;
+}
+
+bool looksLikeMp3Frame(const unsigned char* b) {
+    if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
+    int version = (b[1] >> 3) & 3, layer = (b[1] >> 1) & 3;
+    int bitrate = b[2] >> 4, rate = (b[2] >> 2) & 3;
+    return version != 1 && layer != 0 && bitrate != 15 && rate != 3;
+}
+
+}  // namespace
+
+const char* soundFormatOf(const std::string& bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() >= 12 && std::memcmp(b, "RIFF", 4) == 0 && std::memcmp(b + 8, "WAVE", 4) == 0)
+        return "wav";
+    if (bytes.size() >= 4 && std::memcmp(b, "OggS", 4) == 0) return "ogg";
+    if (bytes.size() >= 10 && std::memcmp(b, "ID3", 3) == 0) return "mp3";
+    if (bytes.size() >= 4 && looksLikeMp3Frame(b)) return "mp3";
+    return "";
+}
+
+std::shared_ptr<SampleBuffer> decodeSound(const std::string& bytes, std::string& error) {
+    std::string format = soundFormatOf(bytes);
+    std::shared_ptr<SampleBuffer> out;
+    if (format == "wav") {
+        out = decodeWav(bytes, error);
+    } else if (format == "ogg") {
+        out = decodeOgg(bytes, error);
+    } else if (format == "mp3") {
+        out = decodeMp3(bytes, error);
+    } else {
+        error = bytes.empty() ? "empty file" : "not a WAV, Ogg Vorbis or MP3 file";
+    }
+    if (out && out->frames() == 0) {
+        error = "sound without audio";
+        return nullptr;
+    }
+    return out;
+}
+
+std::shared_ptr<SampleBuffer> decodeSound(const std::string& bytes, int rate, std::string& error) {
+    auto out = decodeSound(bytes, error);
+    if (!out || rate <= 0 || out->sampleRate == rate) return out;
+    return std::make_shared<SampleBuffer>(convertSampleRate(*out, rate));
+}
+
+}  // namespace engine

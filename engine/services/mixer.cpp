@@ -1,0 +1,283 @@
+// Voice mixing, the look-ahead limiter and sample-rate conversion (see mixer.h).
+#include "engine/services/mixer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+
+namespace engine {
+
+namespace {
+constexpr int kBlockFrames = 512;  // render() mixes in blocks of at most this many frames
+constexpr int kSpareVoices = 16;   // room for stolen voices while they fade out
+constexpr double kPi = 3.14159265358979323846;
+}  // namespace
+
+void panGains(float pan, float gain, float& left, float& right) {
+    if (!std::isfinite(pan)) pan = 0.0f;
+    if (!std::isfinite(gain) || gain < 0.0f) gain = 0.0f;
+    pan = std::clamp(pan, -1.0f, 1.0f);
+    double angle = (pan + 1.0) * kPi / 4.0;
+    left = static_cast<float>(gain * std::sqrt(2.0) * std::cos(angle));
+    right = static_cast<float>(gain * std::sqrt(2.0) * std::sin(angle));
+    if (pan == 0.0f) left = right = gain;  // exact unity at the centre, free of rounding
+}
+
+Mixer::Mixer(MixerSettings settings)
+    : settings_(settings),
+      starts_(256),
+      ended_(static_cast<std::size_t>(settings.maxVoices + kSpareVoices) + 256) {
+    settings_.sampleRate = std::max(settings_.sampleRate, 1000);
+    settings_.maxVoices = std::max(settings_.maxVoices, 1);
+    settings_.lookaheadFrames = std::max(settings_.lookaheadFrames, 1);
+    settings_.stealFadeFrames = std::max(settings_.stealFadeFrames, 1);
+    voices_.resize(static_cast<std::size_t>(settings_.maxVoices + kSpareVoices));
+    mix_.resize(kBlockFrames * 2);
+    const std::size_t look = static_cast<std::size_t>(settings_.lookaheadFrames);
+    delay_.assign(look * 2, 0.0f);
+    required_.assign(look + 1, 1.0f);
+    smooth_.assign(look, 1.0f);
+    smoothSum_ = static_cast<double>(look);
+    double releaseFrames = std::max(1.0, settings_.releaseSeconds * settings_.sampleRate);
+    releaseCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / releaseFrames));
+}
+
+int Mixer::start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) {
+    collect();
+    if (!sample || sample->frames() == 0 || (sample->channels != 1 && sample->channels != 2)) return -1;
+    Command command;
+    command.id = nextId_;
+    command.sample = sample.get();
+    float pitch = std::isfinite(request.pitch) && request.pitch > 0.0f ? request.pitch : 1.0f;
+    pitch = std::clamp(pitch, 1.0f / 16.0f, 16.0f);
+    command.step = static_cast<double>(pitch) * sample->sampleRate / settings_.sampleRate;
+    panGains(request.pan, request.gain, command.gainLeft, command.gainRight);
+    command.loop = request.loop;
+    // Retain before the audio thread can see the raw pointer.
+    retained_[command.id] = std::move(sample);
+    if (!starts_.push(command)) {
+        retained_.erase(command.id);
+        return -1;
+    }
+    nextId_ = nextId_ == INT_MAX ? 1 : nextId_ + 1;
+    return command.id;
+}
+
+void Mixer::collect() {
+    int id = 0;
+    while (ended_.pop(id)) retained_.erase(id);
+}
+
+void Mixer::finish(Voice& voice) {
+    voice.active = false;
+    voice.sample = nullptr;
+    // The queue holds every voice that can be alive at once, so this push cannot fail.
+    ended_.push(voice.id);
+}
+
+void Mixer::beginVoice(const Command& command) {
+    int sounding = 0;
+    Voice* oldest = nullptr;
+    Voice* oldestFading = nullptr;
+    Voice* free = nullptr;
+    for (Voice& v : voices_) {
+        if (!v.active) {
+            if (!free) free = &v;
+            continue;
+        }
+        if (v.fadeLeft < 0) {
+            ++sounding;
+            if (!oldest || v.order < oldest->order) oldest = &v;
+        } else if (!oldestFading || v.order < oldestFading->order) {
+            oldestFading = &v;
+        }
+    }
+    if (sounding >= settings_.maxVoices && oldest) oldest->fadeLeft = settings_.stealFadeFrames;
+    if (!free) {
+        // Every slot is busy, fading ones included: cut the oldest fading voice now.
+        Voice* victim = oldestFading ? oldestFading : oldest;
+        finish(*victim);
+        free = victim;
+    }
+    Voice& v = *free;
+    v.sample = command.sample;
+    v.id = command.id;
+    v.order = nextOrder_++;
+    v.position = 0.0;
+    v.step = command.step;
+    v.gainLeft = command.gainLeft;
+    v.gainRight = command.gainRight;
+    v.loop = command.loop;
+    v.active = true;
+    v.fadeLeft = -1;
+    voicesBegun_.fetch_add(1, std::memory_order_relaxed);
+}
+
+void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
+    const SampleBuffer& s = *voice.sample;
+    const float* data = s.samples.data();
+    const std::size_t length = s.frames();
+    const bool stereo = s.channels == 2;
+    const float fadeTotal = static_cast<float>(settings_.stealFadeFrames);
+    for (int i = 0; i < frames; ++i) {
+        std::size_t index = static_cast<std::size_t>(voice.position);
+        if (index >= length) {
+            if (!voice.loop) {
+                finish(voice);
+                return;
+            }
+            voice.position = std::fmod(voice.position, static_cast<double>(length));
+            index = static_cast<std::size_t>(voice.position);
+        }
+        float frac = static_cast<float>(voice.position - static_cast<double>(index));
+        std::size_t next = index + 1;
+        bool hasNext = next < length;
+        if (!hasNext && voice.loop) next = 0, hasNext = true;
+        float left, right;
+        if (stereo) {
+            float l0 = data[index * 2], r0 = data[index * 2 + 1];
+            float l1 = hasNext ? data[next * 2] : 0.0f, r1 = hasNext ? data[next * 2 + 1] : 0.0f;
+            left = l0 + (l1 - l0) * frac;
+            right = r0 + (r1 - r0) * frac;
+        } else {
+            float m0 = data[index];
+            float m1 = hasNext ? data[next] : 0.0f;
+            left = right = m0 + (m1 - m0) * frac;
+        }
+        float fade = 1.0f;
+        if (voice.fadeLeft >= 0) {
+            if (voice.fadeLeft == 0) {
+                finish(voice);
+                return;
+            }
+            fade = static_cast<float>(voice.fadeLeft) / fadeTotal;
+            --voice.fadeLeft;
+        }
+        mix[i * 2] += left * voice.gainLeft * fade;
+        mix[i * 2 + 1] += right * voice.gainRight * fade;
+        voice.position += voice.step;
+    }
+}
+
+// Look-ahead limiter: every frame's required gain (ceiling / peak) is held for lookahead + 1
+// frames, released slowly, and averaged over lookahead frames; the audio is delayed by the same
+// lookahead. The average of values each at or below the frame's required gain is itself at or
+// below it, so no output sample passes the ceiling, and the gain moves smoothly, so peaks are
+// turned down rather than flattened.
+void Mixer::limit(const float* mix, float* out, int frames) {
+    const std::size_t look = smooth_.size();
+    const std::size_t held = required_.size();
+    const float ceiling = settings_.ceiling;
+    for (int i = 0; i < frames; ++i) {
+        float left = mix[i * 2] * settings_.headroom;
+        float right = mix[i * 2 + 1] * settings_.headroom;
+        float peak = std::max(std::fabs(left), std::fabs(right));
+        float required = peak > ceiling ? ceiling / peak : 1.0f;
+        std::size_t slot = limiterPos_ % held;
+        required_[slot] = required;
+        if (required < 1.0f) {
+            framesSinceReduction_ = 0;
+        } else if (framesSinceReduction_ < INT_MAX) {
+            ++framesSinceReduction_;
+        }
+        float hold = 1.0f;
+        if (framesSinceReduction_ < static_cast<int>(held)) {
+            hold = *std::min_element(required_.begin(), required_.end());
+        }
+        envelope_ = hold < envelope_ ? hold : envelope_ + (hold - envelope_) * releaseCoefficient_;
+        std::size_t smoothSlot = limiterPos_ % look;
+        smoothSum_ += envelope_ - smooth_[smoothSlot];
+        smooth_[smoothSlot] = envelope_;
+        float gain = static_cast<float>(std::min(1.0, smoothSum_ / static_cast<double>(look)));
+
+        std::size_t delaySlot = (limiterPos_ % look) * 2;
+        float delayedLeft = delay_[delaySlot];
+        float delayedRight = delay_[delaySlot + 1];
+        delay_[delaySlot] = left;
+        delay_[delaySlot + 1] = right;
+        // Rounding in the running sum could leave a hair above the ceiling: clamp that hair.
+        out[i * 2] = std::clamp(delayedLeft * gain, -ceiling, ceiling);
+        out[i * 2 + 1] = std::clamp(delayedRight * gain, -ceiling, ceiling);
+        ++limiterPos_;
+    }
+    // Keep the running sum exact over long runs.
+    if (limiterPos_ % (look * 4096) < static_cast<std::size_t>(frames)) {
+        double sum = 0.0;
+        for (float v : smooth_) sum += v;
+        smoothSum_ = sum;
+    }
+}
+
+void Mixer::render(float* out, int frames) {
+    while (frames > 0) {
+        int block = std::min(frames, kBlockFrames);
+        Command command;
+        while (starts_.pop(command)) beginVoice(command);
+        std::fill(mix_.begin(), mix_.begin() + block * 2, 0.0f);
+        for (Voice& v : voices_) {
+            if (v.active) mixVoice(v, mix_.data(), block);
+        }
+        limit(mix_.data(), out, block);
+        framesRendered_.fetch_add(static_cast<std::uint64_t>(block), std::memory_order_relaxed);
+        out += block * 2;
+        frames -= block;
+    }
+}
+
+SampleBuffer convertSampleRate(const SampleBuffer& sample, int rate) {
+    if (rate <= 0 || sample.sampleRate <= 0 || sample.channels <= 0 || rate == sample.sampleRate) {
+        return sample;
+    }
+    const int channels = sample.channels;
+    const std::size_t inFrames = sample.frames();
+    const double ratio = static_cast<double>(rate) / sample.sampleRate;
+    // Cut off a little below the lower Nyquist frequency; 16 zero crossings each side.
+    const double cutoff = std::min(1.0, ratio) * 0.95;
+    constexpr int kZeroCrossings = 16;
+    constexpr int kTableSteps = 512;  // kernel samples per zero crossing
+    static const std::vector<float> kernel = [] {
+        std::vector<float> table(kZeroCrossings * kTableSteps + 2);
+        for (std::size_t j = 0; j < table.size(); ++j) {
+            double u = static_cast<double>(j) / (kZeroCrossings * kTableSteps);  // 0 ... 1
+            double x = u * kZeroCrossings;
+            double sinc = x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+            // Blackman window over the kernel's half width.
+            double w = u >= 1.0 ? 0.0 : 0.42 + 0.5 * std::cos(kPi * u) + 0.08 * std::cos(2.0 * kPi * u);
+            table[j] = static_cast<float>(sinc * w);
+        }
+        return table;
+    }();
+    const double halfWidth = kZeroCrossings / cutoff;  // in input frames
+    const double tableScale = cutoff * kTableSteps;    // input frames -> table steps
+
+    SampleBuffer out;
+    out.sampleRate = rate;
+    out.channels = channels;
+    const std::size_t outFrames =
+        static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * ratio));
+    out.samples.assign(outFrames * static_cast<std::size_t>(channels), 0.0f);
+    std::vector<double> acc(static_cast<std::size_t>(channels));
+    for (std::size_t n = 0; n < outFrames; ++n) {
+        double t = static_cast<double>(n) / ratio;
+        long long first = static_cast<long long>(std::ceil(t - halfWidth));
+        long long last = static_cast<long long>(std::floor(t + halfWidth));
+        first = std::max(first, 0LL);
+        last = std::min(last, static_cast<long long>(inFrames) - 1);
+        std::fill(acc.begin(), acc.end(), 0.0);
+        for (long long k = first; k <= last; ++k) {
+            double pos = std::fabs(t - static_cast<double>(k)) * tableScale;
+            std::size_t j = static_cast<std::size_t>(pos);
+            if (j + 1 >= kernel.size()) continue;
+            double f = pos - static_cast<double>(j);
+            double weight = kernel[j] + (kernel[j + 1] - kernel[j]) * f;
+            const float* frame = &sample.samples[static_cast<std::size_t>(k) * channels];
+            for (int c = 0; c < channels; ++c) acc[c] += weight * frame[c];
+        }
+        for (int c = 0; c < channels; ++c) {
+            out.samples[n * channels + c] = static_cast<float>(acc[c] * cutoff);
+        }
+    }
+    return out;
+}
+
+}  // namespace engine
