@@ -1,0 +1,128 @@
+// Text pictures with SDL_ttf: each line is rendered blended (anti-aliased) on its own and placed
+// in one RGBA picture, left-aligned, centred or right-aligned within the widest line.
+#include "engine/backend/sdl/sdl_font_renderer.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/services/log.h"
+
+namespace engine {
+
+namespace {
+
+bool isFile(const std::string& path) {
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines(1);
+    for (char c : text) {
+        if (c == '\n')
+            lines.emplace_back();
+        else if (c != '\r')
+            lines.back() += c;
+    }
+    return lines;
+}
+
+}  // namespace
+
+SdlFontRenderer::SdlFontRenderer(std::string defaultFont) : defaultFont_(std::move(defaultFont)) {
+    if (TTF_Init() != 0) logTagged(LogPriority::Error, "font", "SDL_ttf cannot start: %s", TTF_GetError());
+}
+
+SdlFontRenderer::~SdlFontRenderer() {
+    for (auto& entry : fonts_)
+        if (entry.second) TTF_CloseFont(entry.second);
+    fonts_.clear();
+    if (TTF_WasInit() > 0) TTF_Quit();
+}
+
+std::string SdlFontRenderer::findDefaultFont(const std::string& packageDir) {
+    std::string packaged = packageDir;
+    if (!packaged.empty() && packaged.back() != '/') packaged += '/';
+    packaged += "fonts/default.ttf";
+    const char* system[] = {
+        "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+        "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+        "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    };
+    if (isFile(packaged)) return packaged;
+    for (const char* path : system)
+        if (isFile(path)) return path;
+    return packaged;
+}
+
+TTF_Font* SdlFontRenderer::font(const std::string& file, int pointSize) {
+    auto key = std::make_pair(file, pointSize);
+    auto found = fonts_.find(key);
+    if (found != fonts_.end()) return found->second;
+    TTF_Font* opened = TTF_OpenFont(file.c_str(), pointSize);
+    if (!opened)
+        logTagged(LogPriority::Warn, "font", "cannot open font %s: %s", file.c_str(), TTF_GetError());
+    fonts_.emplace(key, opened);
+    return opened;
+}
+
+Image SdlFontRenderer::render(const std::string& fontFile, int pointSize, const std::string& text,
+                              Color color, TextAlign align) {
+    Image out;
+    if (text.empty()) return out;
+    pointSize = std::clamp(pointSize, 1, 1000);
+    TTF_Font* f = fontFile.empty() ? nullptr : font(fontFile, pointSize);
+    if (!f) f = font(defaultFont_, pointSize);
+    if (!f) return out;
+
+    SDL_Color fg{color.r, color.g, color.b, color.a};
+    std::vector<SDL_Surface*> lines;
+    int width = 0;
+    for (const std::string& line : splitLines(text)) {
+        SDL_Surface* rendered = nullptr;
+        if (!line.empty()) {
+            SDL_Surface* blended = TTF_RenderUTF8_Blended(f, line.c_str(), fg);
+            if (blended) {
+                rendered = SDL_ConvertSurfaceFormat(blended, SDL_PIXELFORMAT_RGBA32, 0);
+                SDL_FreeSurface(blended);
+            }
+        }
+        if (rendered) width = std::max(width, rendered->w);
+        lines.push_back(rendered);
+    }
+    int skip = std::max(1, TTF_FontLineSkip(f));
+    int glyphHeight = std::max(1, TTF_FontHeight(f));
+    int height = skip * static_cast<int>(lines.size() - 1) + glyphHeight;
+    if (width > 0) {
+        out.width = width;
+        out.height = height;
+        out.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            SDL_Surface* s = lines[i];
+            if (!s) continue;
+            int x0 = align == TextAlign::Left     ? 0
+                     : align == TextAlign::Center ? (width - s->w) / 2
+                                                  : width - s->w;
+            int y0 = skip * static_cast<int>(i);
+            SDL_LockSurface(s);
+            for (int y = 0; y < s->h && y0 + y < height; ++y) {
+                const auto* src = static_cast<const std::uint8_t*>(s->pixels) + s->pitch * y;
+                std::uint8_t* dst = out.rgba.data() + (static_cast<std::size_t>(y0 + y) * width + x0) * 4;
+                // Lines may overlap by a few rows when a font's glyphs are taller than its line skip.
+                for (int x = 0; x < s->w; ++x, src += 4, dst += 4)
+                    if (src[3] > dst[3]) std::memcpy(dst, src, 4);
+            }
+            SDL_UnlockSurface(s);
+        }
+    }
+    for (SDL_Surface* s : lines)
+        if (s) SDL_FreeSurface(s);
+    return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// The SDL window and the mapping of window coordinates to canvas points (exact fit, y flipped).
+#include "engine/backend/sdl/sdl_window_view.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+namespace engine {
+
+Vec2 windowToCanvas(float windowX, float windowY, int windowWidth, int windowHeight, Size canvas) {
+    float w = static_cast<float>(std::max(1, windowWidth));
+    float h = static_cast<float>(std::max(1, windowHeight));
+    return {windowX * canvas.width / w, canvas.height - windowY * canvas.height / h};
+}
+
+SdlWindowView::SdlWindowView(std::string title, SDL_Window* window)
+    : title_(std::move(title)), window_(window) {}
+
+std::shared_ptr<SdlWindowView> SdlWindowView::create(const std::string& title, bool vsync,
+                                                     std::string& error) {
+    int width = kCanvasWidth, height = kCanvasHeight;
+    SDL_Rect usable{};
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        // Leave room for the window frame on a small desktop.
+        double fit = std::min({1.0, 0.9 * usable.w / width, 0.9 * usable.h / height});
+        width = std::max(320, static_cast<int>(width * fit));
+        height = std::max(180, static_cast<int>(height * fit));
+    }
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) {
+        error = std::string("cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    std::shared_ptr<SdlWindowView> view(new SdlWindowView(title, window));
+    view->renderer_ = SdlRenderer::createForWindow(window, vsync, error);
+    if (!view->renderer_) return nullptr;  // the destructor closes the window
+    return view;
+}
+
+SdlWindowView::~SdlWindowView() {
+    renderer_.reset();
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void SdlWindowView::setDesignResolution(Size size, FitPolicy) {
+    design_ = size;
+}
+
+unsigned SdlWindowView::windowId() const {
+    return SDL_GetWindowID(window_);
+}
+
+Vec2 SdlWindowView::toCanvas(float windowX, float windowY) const {
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    return windowToCanvas(windowX, windowY, w, h, design_);
+}
+
+}  // namespace engine

@@ -1,0 +1,197 @@
+// The SDL renderer on its headless (software) canvas: where quads land (y flipped, rotated,
+// mirrored, skewed), source rectangles, tint and blending, and textures outliving the renderer.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/backend/sdl/sdl_renderer.h"
+
+namespace {
+
+using engine::Color;
+using engine::Image;
+using engine::Vec2;
+
+const Color kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255}, kWhite{255, 255, 255, 255};
+const Color kBlack{0, 0, 0, 255};
+
+// 20 x 20 pixels: top-left red, top-right green, bottom-left blue, bottom-right white.
+Image quadrants() {
+    Image image;
+    image.width = image.height = 20;
+    image.rgba.resize(20 * 20 * 4);
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 20; ++x) {
+            Color c = y < 10 ? (x < 10 ? kRed : kGreen) : (x < 10 ? kBlue : kWhite);
+            std::uint8_t* p = &image.rgba[(y * 20 + x) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return image;
+}
+
+// The canvas pixel under canvas point (x, y) (origin bottom-left).
+Color at(const Image& canvas, float x, float y) {
+    int px = static_cast<int>(x), py = engine::kCanvasHeight - 1 - static_cast<int>(y);
+    const std::uint8_t* p = &canvas.rgba[(py * canvas.width + px) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+::testing::AssertionResult near(Color actual, Color expected, int tolerance = 6) {
+    auto off = [&](int a, int b) { return std::abs(a - b) > tolerance; };
+    if (off(actual.r, expected.r) || off(actual.g, expected.g) || off(actual.b, expected.b) ||
+        off(actual.a, expected.a))
+        return ::testing::AssertionFailure()
+               << "got (" << int(actual.r) << "," << int(actual.g) << "," << int(actual.b) << ","
+               << int(actual.a) << ") want (" << int(expected.r) << "," << int(expected.g) << ","
+               << int(expected.b) << "," << int(expected.a) << ")";
+    return ::testing::AssertionSuccess();
+}
+
+class SdlRendererTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        renderer = engine::SdlRenderer::createSoftware(error);
+        ASSERT_TRUE(renderer) << error;
+        texture = renderer->createTexture(quadrants());
+        ASSERT_TRUE(texture);
+    }
+    Image draw(const Vec2 corners[4], engine::Rect source = {0, 0, 20, 20}, Color tint = kWhite) {
+        renderer->beginFrame(kBlack);
+        renderer->drawQuad(*texture, source, corners, tint);
+        Image canvas;
+        EXPECT_TRUE(renderer->readCanvas(canvas));
+        renderer->present();
+        return canvas;
+    }
+
+    std::string error;
+    std::unique_ptr<engine::SdlRenderer> renderer;
+    std::shared_ptr<engine::Texture> texture;
+};
+
+TEST_F(SdlRendererTest, CanvasIsDesignSizedAndCleared) {
+    renderer->beginFrame({10, 20, 30, 255});
+    Image canvas;
+    ASSERT_TRUE(renderer->readCanvas(canvas));
+    EXPECT_EQ(canvas.width, 1280);
+    EXPECT_EQ(canvas.height, 720);
+    ASSERT_EQ(canvas.rgba.size(), 1280u * 720u * 4u);
+    EXPECT_TRUE(near(at(canvas, 0, 0), {10, 20, 30, 255}, 0));
+    EXPECT_TRUE(near(at(canvas, 1279, 719), {10, 20, 30, 255}, 0));
+    EXPECT_EQ(renderer->driverName(), "software");
+}
+
+// Each case draws the quadrant picture on a 40 x 40 quad around (120, 120) and samples the
+// middle of each quadrant of the picture: where top-left (red) etc. must land on the canvas.
+TEST_F(SdlRendererTest, QuadsLandWhereTheirCornersSay) {
+    struct Case {
+        const char* name;
+        Vec2 corners[4];  // bottom-left, bottom-right, top-right, top-left of the picture
+        Vec2 red, green, blue, white;
+    };
+    const Case cases[] = {
+        {"upright (canvas y grows upwards)",
+         {{100, 100}, {140, 100}, {140, 140}, {100, 140}},
+         {110, 130},
+         {130, 130},
+         {110, 110},
+         {130, 110}},
+        {"rotated 90 degrees anticlockwise",
+         {{140, 100}, {140, 140}, {100, 140}, {100, 100}},
+         {110, 110},
+         {110, 130},
+         {130, 110},
+         {130, 130}},
+        {"rotated 180 degrees",
+         {{140, 140}, {100, 140}, {100, 100}, {140, 100}},
+         {130, 110},
+         {110, 110},
+         {130, 130},
+         {110, 130}},
+        {"mirrored left to right",
+         {{140, 100}, {100, 100}, {100, 140}, {140, 140}},
+         {130, 130},
+         {110, 130},
+         {130, 110},
+         {110, 110}},
+        {"scaled 3 x 1",
+         {{60, 100}, {180, 100}, {180, 140}, {60, 140}},
+         {90, 130},
+         {150, 130},
+         {90, 110},
+         {150, 110}},
+        {"skewed (a rotated child of a stretched parent)",
+         {{100, 100}, {140, 100}, {160, 140}, {120, 140}},
+         {125, 130},
+         {145, 130},
+         {115, 110},
+         {135, 110}},
+    };
+    for (const Case& c : cases) {
+        Image canvas = draw(c.corners);
+        EXPECT_TRUE(near(at(canvas, c.red.x, c.red.y), kRed)) << c.name << " red";
+        EXPECT_TRUE(near(at(canvas, c.green.x, c.green.y), kGreen)) << c.name << " green";
+        EXPECT_TRUE(near(at(canvas, c.blue.x, c.blue.y), kBlue)) << c.name << " blue";
+        EXPECT_TRUE(near(at(canvas, c.white.x, c.white.y), kWhite)) << c.name << " white";
+        EXPECT_TRUE(near(at(canvas, 95, 95), kBlack)) << c.name << " outside";
+        EXPECT_TRUE(near(at(canvas, 120, 150), kBlack)) << c.name << " above";
+    }
+}
+
+TEST_F(SdlRendererTest, RotationByAnAngleKeepsThePictureInItsQuad) {
+    // 30 degrees anticlockwise around (400, 300): the red corner turns towards the upper left.
+    const float c = 0.8660254f, s = 0.5f;
+    auto turn = [&](float x, float y) { return Vec2{400 + x * c - y * s, 300 + x * s + y * c}; };
+    Vec2 corners[4] = {turn(-40, -40), turn(40, -40), turn(40, 40), turn(-40, 40)};
+    Image canvas = draw(corners);
+    Vec2 red = turn(-20, 20), white = turn(20, -20);
+    EXPECT_TRUE(near(at(canvas, red.x, red.y), kRed));
+    EXPECT_TRUE(near(at(canvas, white.x, white.y), kWhite));
+    Vec2 beyondCorner = turn(-38, 45);  // just outside the turned top edge
+    EXPECT_TRUE(near(at(canvas, beyondCorner.x, beyondCorner.y), kBlack));
+}
+
+TEST_F(SdlRendererTest, SourceRectangleTintAndBlending) {
+    Vec2 corners[4] = {{100, 100}, {140, 100}, {140, 140}, {100, 140}};
+    // The right half of the picture (green over white) fills the whole quad.
+    Image half = draw(corners, {10, 0, 20, 20});
+    EXPECT_TRUE(near(at(half, 105, 135), kGreen));
+    EXPECT_TRUE(near(at(half, 135, 105), kWhite));
+
+    // A red tint at half alpha over black: white becomes half-bright red, green disappears.
+    Image tinted = draw(corners, {0, 0, 20, 20}, {255, 0, 0, 128});
+    EXPECT_TRUE(near(at(tinted, 130, 110), {128, 0, 0, 255}));
+    EXPECT_TRUE(near(at(tinted, 130, 130), {0, 0, 0, 255}));
+
+    // An empty source rectangle draws nothing.
+    Image nothing = draw(corners, {5, 5, 5, 15});
+    EXPECT_TRUE(near(at(nothing, 120, 120), kBlack, 0));
+}
+
+TEST_F(SdlRendererTest, TexturesMayOutliveTheirRenderer) {
+    auto other = engine::SdlRenderer::createSoftware(error);
+    ASSERT_TRUE(other);
+    auto foreign = other->createTexture(quadrants());
+    ASSERT_TRUE(foreign);
+    other.reset();  // the texture is released with its renderer; dropping it later must be safe
+    Vec2 corners[4] = {{100, 100}, {140, 100}, {140, 140}, {100, 140}};
+    renderer->beginFrame(kBlack);
+    renderer->drawQuad(*foreign, {0, 0, 20, 20}, corners, kWhite);  // ignored: not this renderer's
+    Image canvas;
+    ASSERT_TRUE(renderer->readCanvas(canvas));
+    EXPECT_TRUE(near(at(canvas, 110, 130), kBlack, 0));
+    foreign.reset();
+}
+
+TEST_F(SdlRendererTest, RefusesMalformedPictures) {
+    Image bad;
+    bad.width = 4;
+    bad.height = 4;
+    bad.rgba.resize(10);
+    EXPECT_FALSE(renderer->createTexture(bad));
+    EXPECT_FALSE(renderer->createTexture(Image{}));
+}
+
+}  // namespace
