@@ -1,0 +1,918 @@
+// Song source parsing and checking, score text writing, the readable print-out, and the library
+// build (see song_compiler.h and assets-src/songs/FORMAT.md).
+#include "tools/scorec/song_compiler.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "game/app/notes.h"
+#include "game/app/text_helpers.h"
+#include "game/challenge/score_parser.h"
+#include "game/challenge/song_list.h"
+
+namespace scorec {
+
+namespace fs = std::filesystem;
+
+std::string Problem::text() const {
+    std::string out = file;
+    if (line > 0) out += ":" + std::to_string(line);
+    out += ":";
+    if (bar > 0) {
+        out += " bar " + std::to_string(bar);
+        if (!voice.empty()) out += " (" + voice + ")";
+        out += ":";
+    } else if (!voice.empty()) {
+        out += " " + voice + ":";
+    }
+    return out + " " + message;
+}
+
+namespace {
+
+// ---- exact arithmetic on beats ---------------------------------------------------------------
+
+using i128 = __int128;
+
+i128 gcd128(i128 a, i128 b) {
+    if (a < 0) a = -a;
+    if (b < 0) b = -b;
+    while (b != 0) {
+        const i128 t = a % b;
+        a = b;
+        b = t;
+    }
+    return a;
+}
+
+struct Rational {
+    i128 num = 0;
+    i128 den = 1;
+};
+
+Rational makeRational(i128 num, i128 den) {
+    const i128 g = gcd128(num, den);
+    if (g > 1) {
+        num /= g;
+        den /= g;
+    }
+    return {num, den};
+}
+
+Rational operator+(const Rational& a, const Rational& b) {
+    return makeRational(a.num * b.den + b.num * a.den, a.den * b.den);
+}
+
+bool operator==(const Rational& a, const Rational& b) {
+    return a.num == b.num && a.den == b.den;
+}
+
+// Bounds that keep every product above far inside 128 bits.
+constexpr i128 kRationalLimit = static_cast<i128>(1) << 60;
+bool withinLimits(const Rational& r) {
+    return r.num < kRationalLimit && r.den < kRationalLimit;
+}
+
+std::string toString(i128 v) {
+    if (v == 0) return "0";
+    std::string s;
+    const bool negative = v < 0;
+    if (negative) v = -v;
+    while (v > 0) {
+        s.insert(s.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+        v /= 10;
+    }
+    return negative ? "-" + s : s;
+}
+
+std::string toString(const Rational& r) {
+    if (r.den == 1) return toString(r.num);
+    // Show a finite decimal when there is one (2.5), else the fraction (11/3).
+    i128 d = r.den;
+    while (d % 2 == 0) d /= 2;
+    while (d % 5 == 0) d /= 5;
+    if (d == 1) {
+        i128 scale = 1;
+        int digits = 0;
+        while ((r.num * scale) % r.den != 0) {
+            scale *= 10;
+            ++digits;
+        }
+        const i128 scaled = r.num * scale / r.den;
+        std::string s = toString(scaled);
+        while (static_cast<int>(s.size()) <= digits) s.insert(s.begin(), '0');
+        s.insert(s.end() - digits, '.');
+        return s;
+    }
+    return toString(r.num) + "/" + toString(r.den);
+}
+
+// Unsigned decimal: digits with an optional fraction ("1", "0.5", ".5", "1.").
+bool parseDecimal(const std::string& s, Rational& out) {
+    i128 num = 0, den = 1;
+    bool point = false;
+    int digits = 0, fraction = 0;
+    for (char ch : s) {
+        if (ch == '.' && !point) {
+            point = true;
+        } else if (ch >= '0' && ch <= '9') {
+            num = num * 10 + (ch - '0');
+            ++digits;
+            if (point) {
+                den *= 10;
+                ++fraction;
+            }
+            if (digits > 12 || fraction > 6) return false;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0) return false;
+    out = makeRational(num, den);
+    return true;
+}
+
+// A duration: a decimal or a fraction A/B of two decimals.
+bool parseDuration(const std::string& s, Rational& out) {
+    const std::size_t slash = s.find('/');
+    if (slash == std::string::npos) return parseDecimal(s, out);
+    Rational a, b;
+    if (!parseDecimal(s.substr(0, slash), a) || !parseDecimal(s.substr(slash + 1), b) || b.num == 0)
+        return false;
+    out = makeRational(a.num * b.den, a.den * b.num);
+    return true;
+}
+
+// ---- source lines ----------------------------------------------------------------------------
+
+bool isBlank(char ch) {
+    return ch == ' ' || ch == '\t';
+}
+
+std::string trim(const std::string& s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && isBlank(s[b])) ++b;
+    while (e > b && isBlank(s[e - 1])) --e;
+    return s.substr(b, e - b);
+}
+
+// A '#' at the start of a line or after a blank starts a comment (so "C#" inside a value stays).
+std::string stripComment(const std::string& line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        if (line[i] == '#' && (i == 0 || isBlank(line[i - 1]))) return line.substr(0, i);
+    }
+    return line;
+}
+
+bool validUtf8(const std::string& s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        int extra;
+        if (c < 0x80) {
+            extra = 0;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            extra = 1;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            extra = 2;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            extra = 3;
+        } else {
+            return false;
+        }
+        if (i + extra >= s.size() && extra > 0) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const unsigned char cc = static_cast<unsigned char>(s[i + k]);
+            if ((cc & 0xC0) != 0x80) return false;
+        }
+        i += extra + 1;
+    }
+    return true;
+}
+
+bool hasControlByte(const std::string& s) {
+    return std::any_of(s.begin(), s.end(), [](char ch) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7F;
+    });
+}
+
+bool isScoreFileName(const std::string& file) {
+    const std::string ext = ".xml";
+    if (file.size() <= ext.size() || file.compare(file.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    return std::all_of(file.begin(), file.end() - static_cast<long>(ext.size()), [](char ch) {
+        return (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '_';
+    });
+}
+
+std::string inQuotes(const std::string& s) {
+    return "\"" + s + "\"";
+}
+
+// ---- the parser for one source -----------------------------------------------------------------
+
+struct Token {
+    std::string text;
+    int line;
+};
+
+class SourceParser {
+public:
+    SourceParser(const std::string& file, Song& song, std::vector<Problem>& problems)
+        : file_(file), song_(song), problems_(problems) {}
+
+    bool run(const std::string& text);
+
+private:
+    void problem(int line, const std::string& message, int bar = 0, const std::string& voice = "") {
+        problems_.push_back(Problem{file_, line, bar, voice, message});
+        ++count_;
+    }
+
+    void headerField(int line, const std::string& key, const std::string& value);
+    bool checkHeader();
+    void parseVoice(const std::string& voice, const std::vector<Token>& tokens, std::vector<SourceBar>& bars);
+    bool parseGroup(const std::string& voice, int bar, const Token& token, std::vector<std::string>& notes);
+    void timeBar(SourceBar& bar, const std::vector<Rational>& durations);
+
+    std::string file_;
+    Song& song_;
+    std::vector<Problem>& problems_;
+    int count_ = 0;
+    std::map<std::string, std::pair<int, std::string>> fields_;  // key -> (line, value)
+    Rational tempo_;
+};
+
+const char* const kFieldNames[] = {"name", "file", "level", "origin", "tempo", "meter"};
+
+void SourceParser::headerField(int line, const std::string& key, const std::string& value) {
+    if (std::find(std::begin(kFieldNames), std::end(kFieldNames), key) == std::end(kFieldNames)) {
+        problem(line, "unknown header field " + inQuotes(key) +
+                          " (expected name, file, level, origin, tempo, meter, or a voice section)");
+        return;
+    }
+    if (fields_.count(key)) {
+        problem(line, "header field " + inQuotes(key) + " given twice (first on line " +
+                          std::to_string(fields_[key].first) + ")");
+        return;
+    }
+    fields_[key] = {line, value};
+}
+
+bool SourceParser::checkHeader() {
+    const int before = count_;
+    for (const char* key : kFieldNames) {
+        if (!fields_.count(key) || fields_[key].second.empty())
+            problem(0, std::string("missing header field ") + inQuotes(key));
+    }
+    if (count_ != before) return false;
+
+    auto value = [&](const char* key) { return fields_[key].second; };
+    auto lineOf = [&](const char* key) { return fields_[key].first; };
+
+    song_.name = value("name");
+    if (song_.name.find('-') != std::string::npos) problem(lineOf("name"), "name must not contain \"-\"");
+    // The result screen finds a song's line by its name followed by "-" and a line feed; an "="
+    // would let that marker match across the path field.
+    if (song_.name.find('=') != std::string::npos) problem(lineOf("name"), "name must not contain \"=\"");
+    if (!validUtf8(song_.name) || hasControlByte(song_.name))
+        problem(lineOf("name"), "name is not plain UTF-8 text");
+
+    song_.file = value("file");
+    if (!isScoreFileName(song_.file)) {
+        problem(lineOf("file"), "file " + inQuotes(song_.file) + " is not a score file name [a-z0-9_]+.xml");
+    }
+
+    song_.level = value("level");
+    if (song_.level.find('-') != std::string::npos || song_.level.find('>') != std::string::npos) {
+        problem(lineOf("level"), "level must not contain \"-\" or \">\"");
+    }
+    if (!validUtf8(song_.level) || hasControlByte(song_.level))
+        problem(lineOf("level"), "level is not plain UTF-8 text");
+
+    song_.origin = value("origin");
+
+    song_.tempoText = value("tempo");
+    if (!parseDecimal(song_.tempoText, tempo_) || tempo_.num == 0 || tempo_.num > 1000 * tempo_.den) {
+        problem(lineOf("tempo"), "tempo " + inQuotes(song_.tempoText) +
+                                     " is not a number of beats per minute (0 < tempo <= 1000)");
+    }
+
+    song_.meterText = value("meter");
+    const std::size_t slash = song_.meterText.find('/');
+    Rational beats, unit;
+    const bool meterOk = slash != std::string::npos &&
+                         parseDecimal(song_.meterText.substr(0, slash), beats) &&
+                         parseDecimal(song_.meterText.substr(slash + 1), unit) && beats.den == 1 &&
+                         unit.den == 1 && beats.num >= 1 && beats.num <= 32 &&
+                         (unit.num == 1 || unit.num == 2 || unit.num == 4 || unit.num == 8 ||
+                          unit.num == 16 || unit.num == 32) &&
+                         song_.meterText.find('.') == std::string::npos;
+    if (!meterOk) {
+        problem(lineOf("meter"),
+                "meter " + inQuotes(song_.meterText) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)");
+    } else {
+        song_.beatsPerBar = static_cast<int>(beats.num);
+    }
+    if (count_ != before) return false;
+
+    const i128 barUs =
+        (static_cast<i128>(song_.beatsPerBar) * 60000000 * tempo_.den * 2 + tempo_.num) / (2 * tempo_.num);
+    song_.barUs = static_cast<long long>(barUs);
+    return true;
+}
+
+bool SourceParser::parseGroup(const std::string& voice, int bar, const Token& token,
+                              std::vector<std::string>& notes) {
+    if (token.text == "r") return true;
+    std::set<std::string> lanes;
+    std::size_t pos = 0;
+    while (true) {
+        const std::size_t plus = token.text.find('+', pos);
+        const std::string name =
+            token.text.substr(pos, plus == std::string::npos ? std::string::npos : plus - pos);
+        if (name == "r") {
+            problem(token.line, "a rest cannot be part of a chord: " + inQuotes(token.text), bar, voice);
+            return false;
+        }
+        if (!isNoteName(name)) {
+            problem(
+                token.line,
+                inQuotes(name) + " is not a note name (c1 ... c8; raised notes \"m\" only after c d f g a)",
+                bar, voice);
+            return false;
+        }
+        if (std::find(notes.begin(), notes.end(), name) != notes.end()) {
+            problem(token.line, "note " + inQuotes(name) + " twice in one chord", bar, voice);
+            return false;
+        }
+        if (voice == "lead") {
+            const std::string lane = laneName(name);
+            if (lane.empty()) {
+                problem(token.line, "lead note " + inQuotes(name) + " has no lane on the play keyboard", bar,
+                        voice);
+                return false;
+            }
+            // Two notes falling in one lane at the same moment cannot be told apart by the player.
+            if (!lanes.insert(lane).second) {
+                problem(token.line,
+                        "lead chord " + inQuotes(token.text) + " puts two notes in lane " + inQuotes(lane),
+                        bar, voice);
+                return false;
+            }
+        }
+        notes.push_back(name);
+        if (plus == std::string::npos) break;
+        pos = plus + 1;
+    }
+    return true;
+}
+
+void SourceParser::timeBar(SourceBar& bar, const std::vector<Rational>& durations) {
+    // Start times are rounded from exact beat positions, so the gaps of a bar add up exactly to the
+    // bar length and rounding never accumulates along it.
+    auto toUs = [&](const Rational& beats) {
+        const i128 num = beats.num * 60000000 * tempo_.den;
+        const i128 den = beats.den * tempo_.num;
+        return static_cast<long long>((2 * num + den) / (2 * den));
+    };
+    Rational t;
+    for (std::size_t i = 0; i < bar.events.size(); ++i) {
+        bar.events[i].startUs = toUs(t);
+        t = t + durations[i];
+        const long long end = (i + 1 == bar.events.size()) ? song_.barUs : toUs(t);
+        bar.events[i].gapUs = end - bar.events[i].startUs;
+    }
+}
+
+void SourceParser::parseVoice(const std::string& voice, const std::vector<Token>& tokens,
+                              std::vector<SourceBar>& bars) {
+    bool inBar = false;
+    SourceBar bar;
+    std::vector<Rational> durations;
+    Rational sum;
+    bool barBroken = false;
+    const Token* group = nullptr;  // note group waiting for its duration
+    std::vector<std::string> groupNotes;
+
+    auto closeBar = [&]() {
+        const int number = static_cast<int>(bars.size()) + 1;
+        if (group) {
+            problem(group->line, "note group " + inQuotes(group->text) + " has no duration", number, voice);
+            group = nullptr;
+            barBroken = true;
+        }
+        if (!bar.events.empty() || barBroken) {
+            if (!barBroken) {
+                const Rational meter{song_.beatsPerBar, 1};
+                if (!(sum == meter)) {
+                    problem(bar.line,
+                            "durations add up to " + toString(sum) +
+                                (sum == Rational{1, 1} ? " beat" : " beats") + "; meter " + song_.meterText +
+                                " needs " + std::to_string(song_.beatsPerBar),
+                            number, voice);
+                } else {
+                    timeBar(bar, durations);
+                }
+            }
+            bars.push_back(bar);
+        }
+        bar = SourceBar{};
+        durations.clear();
+        sum = Rational{};
+        barBroken = false;
+    };
+
+    for (const Token& token : tokens) {
+        const int number = static_cast<int>(bars.size()) + 1;
+        if (token.text == "|") {
+            if (inBar) closeBar();
+            inBar = true;
+            continue;
+        }
+        if (!inBar) {
+            problem(token.line,
+                    "notes outside a bar: " + inQuotes(token.text) + " (write bars between | marks)", number,
+                    voice);
+            inBar = true;
+            barBroken = true;
+            continue;
+        }
+        if (bar.line == 0) bar.line = token.line;
+        if (!group) {
+            groupNotes.clear();
+            if (!parseGroup(voice, number, token, groupNotes)) barBroken = true;
+            group = &token;
+            continue;
+        }
+        Rational duration;
+        if (!parseDuration(token.text, duration) || duration.num == 0) {
+            problem(token.line,
+                    "duration " + inQuotes(token.text) + " of " + inQuotes(group->text) +
+                        " is not a positive number of beats (1, 0.5, 3/2)",
+                    number, voice);
+            barBroken = true;
+        } else {
+            Event event;
+            event.notes = groupNotes;
+            event.line = group->line;
+            bar.events.push_back(event);
+            durations.push_back(duration);
+            sum = sum + duration;
+            if (!withinLimits(sum)) {
+                problem(token.line, "durations too fine to add up", number, voice);
+                barBroken = true;
+                sum = Rational{};
+            }
+        }
+        group = nullptr;
+    }
+    if (group || !bar.events.empty() || barBroken) {
+        const int number = static_cast<int>(bars.size()) + 1;
+        if (!group && !barBroken) {
+            problem(bar.line, "bar not closed with |", number, voice);
+            barBroken = true;
+        }
+        closeBar();
+    }
+}
+
+bool SourceParser::run(const std::string& text) {
+    enum class Section { Header, Lead, Backing };
+    Section section = Section::Header;
+    std::vector<Token> leadTokens, backingTokens;
+    int leadLine = 0, backingLine = 0;
+
+    std::istringstream in(text);
+    std::string raw;
+    int lineNumber = 0;
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        const std::string line = trim(stripComment(raw));
+        if (line.empty()) continue;
+        if (line == "lead:" || line == "backing:") {
+            const bool lead = line == "lead:";
+            int& seen = lead ? leadLine : backingLine;
+            if (seen)
+                problem(lineNumber,
+                        "second " + inQuotes(line) + " section (first on line " + std::to_string(seen) + ")");
+            seen = lineNumber;
+            section = lead ? Section::Lead : Section::Backing;
+            continue;
+        }
+        if (section == Section::Header) {
+            const std::size_t colon = line.find(':');
+            const std::string key = colon == std::string::npos ? std::string() : trim(line.substr(0, colon));
+            const bool keyOk = !key.empty() && std::all_of(key.begin(), key.end(),
+                                                           [](char c) { return c >= 'a' && c <= 'z'; });
+            if (!keyOk) {
+                problem(lineNumber,
+                        "expected \"field: value\" or a voice section (lead: or backing:), found " +
+                            inQuotes(line));
+                continue;
+            }
+            headerField(lineNumber, key, trim(line.substr(colon + 1)));
+            continue;
+        }
+        std::vector<Token>& tokens = section == Section::Lead ? leadTokens : backingTokens;
+        std::size_t i = 0;
+        while (i < line.size()) {
+            if (isBlank(line[i])) {
+                ++i;
+            } else if (line[i] == '|') {
+                tokens.push_back({"|", lineNumber});
+                ++i;
+            } else {
+                std::size_t j = i;
+                while (j < line.size() && !isBlank(line[j]) && line[j] != '|') ++j;
+                tokens.push_back({line.substr(i, j - i), lineNumber});
+                i = j;
+            }
+        }
+    }
+
+    if (!checkHeader()) return false;
+    if (!leadLine) problem(0, "missing voice section \"lead:\"");
+    if (!backingLine) problem(0, "missing voice section \"backing:\"");
+    if (count_) return false;
+
+    parseVoice("lead", leadTokens, song_.lead);
+    parseVoice("backing", backingTokens, song_.backing);
+    if (song_.lead.empty()) problem(leadLine, "the lead voice has no bars", 0, "lead");
+    if (song_.backing.empty()) problem(backingLine, "the backing voice has no bars", 0, "backing");
+    if (count_) return false;
+
+    if (song_.lead.size() != song_.backing.size()) {
+        const bool leadLonger = song_.lead.size() > song_.backing.size();
+        const std::vector<SourceBar>& longer = leadLonger ? song_.lead : song_.backing;
+        const std::size_t shorter = leadLonger ? song_.backing.size() : song_.lead.size();
+        problem(longer[shorter].line,
+                "lead has " + std::to_string(song_.lead.size()) + " bars, backing has " +
+                    std::to_string(song_.backing.size()) + ": this bar has no " +
+                    (leadLonger ? "backing" : "lead"),
+                static_cast<int>(shorter) + 1, leadLonger ? "lead" : "backing");
+    }
+    return count_ == 0;
+}
+
+void appendVoice(std::string& out, const std::vector<SourceBar>& bars) {
+    for (const SourceBar& bar : bars) {
+        for (const Event& event : bar.events) {
+            if (event.notes.empty()) {
+                out += "<s</s><d" + formatMs(event.gapUs) + "</d></no>";
+                continue;
+            }
+            for (std::size_t i = 0; i < event.notes.size(); ++i) {
+                const long long gap = i + 1 == event.notes.size() ? event.gapUs : 0;
+                out += "<s" + event.notes[i] + "</s><d" + formatMs(gap) + "</d></no>";
+            }
+        }
+        out += "</nu";
+    }
+    out += "</part>";
+}
+
+// The records a voice must parse back to.
+Voice expectedVoice(const std::vector<SourceBar>& bars) {
+    Voice voice;
+    for (const SourceBar& bar : bars) {
+        Bar records;
+        for (const Event& event : bar.events) {
+            if (event.notes.empty()) records.push_back({{"s", ""}, {"d", formatMs(event.gapUs)}});
+            for (std::size_t i = 0; i < event.notes.size(); ++i) {
+                const long long gap = i + 1 == event.notes.size() ? event.gapUs : 0;
+                records.push_back({{"s", event.notes[i]}, {"d", formatMs(gap)}});
+            }
+        }
+        voice.push_back(records);
+    }
+    return voice;
+}
+
+std::string shown(const std::string& s) {
+    const bool plain = !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+               c == '_' || c == '-' || c == '+';
+    });
+    if (plain) return s;
+    std::string out = "\"";
+    for (char ch : s) {
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out + "\"";
+}
+
+bool readFile(const fs::path& path, std::string& content) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    content = buffer.str();
+    return true;
+}
+
+}  // namespace
+
+std::string formatMs(long long us) {
+    std::string s = std::to_string(us / 1000);
+    long long frac = us % 1000;
+    if (frac == 0) return s;
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%03lld", frac);
+    std::string digits = buf;
+    while (!digits.empty() && digits.back() == '0') digits.pop_back();
+    return s + "." + digits;
+}
+
+bool parseSong(const std::string& sourceFile, const std::string& sourceText, Song& song,
+               std::vector<Problem>& problems) {
+    song = Song{};
+    song.sourceFile = sourceFile;
+    SourceParser parser(sourceFile, song, problems);
+    return parser.run(sourceText);
+}
+
+std::string scoreText(const Song& song) {
+    std::string out = "<tou>" + formatMs(song.barUs) + "</tou>";
+    appendVoice(out, song.lead);
+    appendVoice(out, song.backing);
+    return out;
+}
+
+bool compileSong(const std::string& sourceFile, const std::string& sourceText, std::string& scoreFile,
+                 std::vector<Problem>& problems) {
+    Song song;
+    if (!parseSong(sourceFile, sourceText, song, problems)) return false;
+    const std::string text = scoreText(song);
+    std::string scrambled;
+    std::size_t bad = 0;
+    if (!scramble(text, scrambled, &bad)) {
+        problems.push_back(
+            {sourceFile, 0, 0, "", "score text cannot be scrambled at byte " + std::to_string(bad)});
+        return false;
+    }
+    // Read the file back the way the game will, so that a score the game would misread never ships.
+    const ParsedScore parsed = parseScoreFile(scrambled);
+    if (parsed.leadBars != expectedVoice(song.lead) || parsed.backingBars != expectedVoice(song.backing) ||
+        parsed.barCount != static_cast<int32_t>(song.lead.size()) ||
+        parsed.headerText != formatMs(song.barUs)) {
+        problems.push_back(
+            {sourceFile, 0, 0, "", "internal error: the compiled score does not read back as written"});
+        return false;
+    }
+    scoreFile = std::move(scrambled);
+    return true;
+}
+
+std::string printScore(const std::string& bytes) {
+    std::ostringstream out;
+    const std::string text = jiemi(bytes);
+    if (text.size() != bytes.size()) {
+        out << "warning: descrambling stops at byte " << text.size() << " of " << bytes.size() << " (NUL)\n";
+    }
+    const ParsedScore score = parseScore(text);
+    if (text.find("<tou>") == std::string::npos) {
+        out << "no header \"<tou>\": empty score\n";
+        return out.str();
+    }
+    char interval[64];
+    std::snprintf(interval, sizeof interval, "%.6g", static_cast<double>(score.barInterval));
+    out << "header: " << shown(score.headerText) << " (bar interval " << interval << " s)\n";
+    if (score.barCount == 0 && score.leadBars.empty()) {
+        out << "voices: not exactly two: empty score\n";
+        return out.str();
+    }
+    out << "bars: lead " << score.leadBars.size() << ", backing " << score.backingBars.size() << "\n";
+    auto printVoice = [&](const char* title, const Voice& voice) {
+        out << title << ":\n";
+        for (std::size_t b = 0; b < voice.size(); ++b) {
+            out << "  bar " << (b + 1) << ":";
+            double chain = 0;  // time the notes before the last one take
+            for (std::size_t n = 0; n < voice[b].size(); ++n) {
+                const std::string name = noteName(voice[b][n]);
+                const auto d = voice[b][n].find("d");
+                out << " " << (name.empty() ? std::string("r") : shown(name)) << ":"
+                    << shown(d == voice[b][n].end() ? std::string() : d->second);
+                if (n + 1 < voice[b].size()) chain += noteGap(voice[b][n]);
+            }
+            if (chain >= static_cast<double>(score.barInterval) * 1000.0) out << "  (runs past the bar)";
+            out << "\n";
+        }
+    };
+    printVoice("lead", score.leadBars);
+    printVoice("backing", score.backingBars);
+    return out.str();
+}
+
+bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Problem>& problems) {
+    library = Library{};
+    const std::size_t problemsBefore = problems.size();
+    const fs::path root(songsDir);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        problems.push_back({songsDir, 0, 0, "", "not a folder of song sources"});
+        return false;
+    }
+
+    std::vector<std::string> lists;
+    for (const std::string& listFile : songListFiles())
+        lists.push_back(listFile.substr(0, listFile.size() - 4));
+
+    // Sources outside the five list folders would silently be left out: refuse them.
+    std::vector<fs::path> entries;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) entries.push_back(entry.path());
+    std::sort(entries.begin(), entries.end());
+    for (const fs::path& path : entries) {
+        const std::string base = path.filename().string();
+        if (fs::is_directory(path)) {
+            if (std::find(lists.begin(), lists.end(), base) == lists.end() && base[0] != '.') {
+                problems.push_back({path.string(), 0, 0, "",
+                                    "unknown list folder (expected one of liuxingyinyue, "
+                                    "ershihuiyi, gudian, dongman, minyue)"});
+            }
+        } else if (path.extension() == ".song") {
+            problems.push_back({path.string(), 0, 0, "", "a song source must be inside its list folder"});
+        }
+    }
+
+    struct Compiled {
+        std::string list, source, name, file, level;
+    };
+    std::vector<Compiled> all;
+    for (const std::string& list : lists) {
+        const fs::path dir = root / list;
+        std::vector<fs::path> sources;
+        if (fs::is_directory(dir, ec)) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+                if (entry.path().extension() == ".song") sources.push_back(entry.path());
+            }
+        }
+        std::sort(sources.begin(), sources.end());
+        std::string listText;
+        std::map<std::string, std::string> places;  // NN -> source
+        std::vector<Compiled> inList;
+        for (const fs::path& path : sources) {
+            const std::string source = path.string();
+            const std::string base = path.filename().string();
+            const std::string stem = base.substr(0, base.size() - 5);
+            const bool named = stem.size() >= 4 && std::isdigit(static_cast<unsigned char>(stem[0])) &&
+                               std::isdigit(static_cast<unsigned char>(stem[1])) && stem[2] == '_' &&
+                               isScoreFileName(stem.substr(3) + ".xml");
+            if (!named) {
+                problems.push_back({source, 0, 0, "",
+                                    "source file name must be NN_<file>.song (e.g. 01_xiaoxingxing.song)"});
+                continue;
+            }
+            const std::string place = stem.substr(0, 2);
+            if (places.count(place)) {
+                problems.push_back({source, 0, 0, "", "place " + place + " is taken by " + places[place]});
+                continue;
+            }
+            places[place] = source;
+            std::string text;
+            if (!readFile(path, text)) {
+                problems.push_back({source, 0, 0, "", "cannot read"});
+                continue;
+            }
+            std::string scoreBytes;
+            if (!compileSong(source, text, scoreBytes, problems)) continue;
+            Song song;
+            std::vector<Problem> ignored;
+            parseSong(source, text, song, ignored);
+            if (song.file != stem.substr(3) + ".xml") {
+                problems.push_back({source, 0, 0, "",
+                                    "file: " + song.file + " does not match the source name (expected " +
+                                        stem.substr(3) + ".xml)"});
+                continue;
+            }
+            library.files["gangxml/" + song.file] = scoreBytes;
+            listText += formatSongLine(SongLine{song.file, song.name, song.level});
+            inList.push_back({list, source, song.name, song.file, song.level});
+        }
+        // A name that ends another name of the same list would make the result screen's search for
+        // "name-\n" stop at the wrong line.
+        for (const Compiled& a : inList) {
+            for (const Compiled& b : inList) {
+                if (&a != &b && b.name.size() > a.name.size() &&
+                    b.name.compare(b.name.size() - a.name.size(), a.name.size(), a.name) == 0) {
+                    problems.push_back({a.source, 0, 0, "",
+                                        "name " + inQuotes(a.name) + " is the end of the name " +
+                                            inQuotes(b.name) + " in the same list (" + b.source + ")"});
+                }
+            }
+        }
+        if (inList.empty()) library.warnings.push_back("list " + list + " has no songs");
+        all.insert(all.end(), inList.begin(), inList.end());
+        library.files[list + ".txt"] = listText;
+    }
+
+    std::map<std::string, std::string> names, files;
+    for (const Compiled& c : all) {
+        if (names.count(c.name)) {
+            problems.push_back(
+                {c.source, 0, 0, "", "name " + inQuotes(c.name) + " is also used by " + names[c.name]});
+        } else {
+            names[c.name] = c.source;
+        }
+        if (files.count(c.file)) {
+            problems.push_back(
+                {c.source, 0, 0, "", "file " + inQuotes(c.file) + " is also used by " + files[c.file]});
+        } else {
+            files[c.file] = c.source;
+        }
+    }
+    return problems.size() == problemsBefore;
+}
+
+namespace {
+
+std::vector<std::string> strayScores(const Library& library, const fs::path& gangxml) {
+    std::vector<std::string> stray;
+    std::error_code ec;
+    if (!fs::is_directory(gangxml, ec)) return stray;
+    for (const fs::directory_entry& entry : fs::directory_iterator(gangxml, ec)) {
+        const std::string base = entry.path().filename().string();
+        if (entry.path().extension() == ".xml" && !library.files.count("gangxml/" + base)) {
+            stray.push_back("gangxml/" + base);
+        }
+    }
+    std::sort(stray.begin(), stray.end());
+    return stray;
+}
+
+}  // namespace
+
+bool writeLibrary(const Library& library, const std::string& assetsDir, std::vector<std::string>& report,
+                  std::string& error) {
+    const fs::path root(assetsDir);
+    std::error_code ec;
+    fs::create_directories(root / "gangxml", ec);
+    if (ec) {
+        error = "cannot create " + (root / "gangxml").string() + ": " + ec.message();
+        return false;
+    }
+    for (const auto& [relative, content] : library.files) {
+        const fs::path target = root / relative;
+        std::string old;
+        if (readFile(target, old) && old == content) continue;
+        const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp");
+        {
+            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+            out.write(content.data(), static_cast<std::streamsize>(content.size()));
+            out.close();
+            if (!out) {
+                error = "cannot write " + temp.string();
+                fs::remove(temp, ec);
+                return false;
+            }
+        }
+        fs::rename(temp, target, ec);
+        if (ec) {
+            error = "cannot replace " + target.string() + ": " + ec.message();
+            fs::remove(temp, ec);
+            return false;
+        }
+        report.push_back("wrote " + target.string());
+    }
+    for (const std::string& relative : strayScores(library, root / "gangxml")) {
+        fs::remove(root / relative, ec);
+        report.push_back("removed " + (root / relative).string() + " (made from no source)");
+    }
+    return true;
+}
+
+std::vector<std::string> compareLibrary(const Library& library, const std::string& assetsDir) {
+    std::vector<std::string> differences;
+    const fs::path root(assetsDir);
+    for (const auto& [relative, content] : library.files) {
+        std::string onDisk;
+        if (!readFile(root / relative, onDisk)) {
+            differences.push_back(relative + ": missing from the package");
+        } else if (onDisk != content) {
+            differences.push_back(relative + ": differs from what the compiler makes of the sources");
+        }
+    }
+    for (const std::string& relative : strayScores(library, root / "gangxml")) {
+        differences.push_back(relative + ": made from no source");
+    }
+    return differences;
+}
+
+}  // namespace scorec

@@ -1,0 +1,87 @@
+// The score compiler: reads readable song sources (assets-src/songs/FORMAT.md), checks them, and
+// writes the scrambled score files and the five song-list files of the package.
+// Used by the scorec program and the tests; single-threaded, no global state.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace scorec {
+
+// A refusal. Shown as "FILE:LINE: bar N (VOICE): MESSAGE"; the line, bar and voice parts are
+// left out when they do not apply (line or bar 0, voice empty).
+struct Problem {
+    std::string file;
+    int line = 0;
+    int bar = 0;
+    std::string voice;  // "lead" or "backing", or empty
+    std::string message;
+    std::string text() const;
+};
+
+// One event of a bar: a rest (no notes), a note, or a chord, with its start and gap.
+struct Event {
+    std::vector<std::string> notes;  // empty for a rest
+    long long startUs = 0;           // from the bar start, microseconds (rounded)
+    long long gapUs = 0;             // to the next event or the bar end, microseconds
+    int line = 0;
+};
+
+struct SourceBar {
+    std::vector<Event> events;
+    int line = 0;
+};
+
+// A checked song source.
+struct Song {
+    std::string sourceFile;  // as given, for messages
+    std::string name, file, level, origin;
+    std::string tempoText, meterText;
+    int beatsPerBar = 0;
+    long long barUs = 0;  // bar length in microseconds
+    std::vector<SourceBar> lead, backing;
+};
+
+// Parses and checks one source text. Returns false and appends to `problems` when it is refused.
+bool parseSong(const std::string& sourceFile, const std::string& sourceText, Song& song,
+               std::vector<Problem>& problems);
+
+// The descrambled score text of a checked song: header, two voices, nothing after the second
+// "</part>".
+std::string scoreText(const Song& song);
+
+// Compiles one source into the scrambled score file's bytes. The result is checked by parsing it
+// back with the game's own loader. Returns false and appends to `problems` when refused.
+bool compileSong(const std::string& sourceFile, const std::string& sourceText, std::string& scoreFile,
+                 std::vector<Problem>& problems);
+
+// Milliseconds with up to three decimals, trailing zeros dropped: 2400000 -> "2400", 833333 -> "833.333".
+std::string formatMs(long long microseconds);
+
+// A score file in readable form: header, interval, bar counts, and every note of every bar as
+// NAME:GAP ("r" for a rest), one bar per line, for inspecting a packaged score.
+std::string printScore(const std::string& scoreFileBytes);
+
+// The whole library: every source under songsDir/<list>/NN_<stem>.song for the five lists.
+struct Library {
+    // Package files by path relative to the assets folder: "gangxml/<file>" and "<list>.txt".
+    std::map<std::string, std::string> files;
+    std::vector<std::string> warnings;
+};
+
+// Compiles every source. Refuses (returns false, appends problems, leaves `library` incomplete) a
+// library with any refused source, a misnamed or misplaced source, or names or files used twice.
+bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Problem>& problems);
+
+// Writes the library into assetsDir: each file through a temporary file renamed over the old one,
+// unchanged files left alone, score files in assetsDir/gangxml that the library does not make
+// removed. Returns false with a message in `error` on a write failure.
+bool writeLibrary(const Library& library, const std::string& assetsDir, std::vector<std::string>& report,
+                  std::string& error);
+
+// Compares the library with the files in assetsDir (including stray score files). Returns the
+// differences, one line each; empty when the package is exactly the compiler's output.
+std::vector<std::string> compareLibrary(const Library& library, const std::string& assetsDir);
+
+}  // namespace scorec
