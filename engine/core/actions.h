@@ -43,8 +43,9 @@ public:
     bool isRunning() const { return target_ != nullptr; }
     Node* target() const { return target_; }
     double startTime() const { return startTime_; }
-    // Detaches from the target (when it stops).
-    void stop() { target_ = nullptr; }
+    // Detaches from the target (when it finishes or is stopped); groups stop their steps too, so a
+    // call step that stops its own group ends the group's work at once.
+    virtual void stop() { target_ = nullptr; }
 
 protected:
     // Elapsed fraction 0 ... 1 at `now`; 1 for an instant action.

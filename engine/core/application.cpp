@@ -9,13 +9,17 @@ namespace {
 std::atomic<Application*> g_application{nullptr};
 }
 
-Application::Application() { g_application.store(this); }
+Application::Application() {
+    g_application.store(this);
+}
 
 Application::~Application() {
     Application* self = this;
     g_application.compare_exchange_strong(self, nullptr);
 }
 
-Application* Application::instance() { return g_application.load(); }
+Application* Application::instance() {
+    return g_application.load();
+}
 
 }  // namespace engine

@@ -82,6 +82,8 @@ public:
     Scheduler& scheduler();
 
 private:
+    // Makes the pending scene the running one and lets the replaced ones go.
+    void swapScenes();
     struct State;
     std::unique_ptr<State> state_;
 };

@@ -91,6 +91,8 @@ public:
 
     SpriteFrameCache& spriteFrames();
     AnimationCache& animations();
+    // The files the cache reads from (any thread).
+    const Files& files() const;
 
 private:
     struct State;

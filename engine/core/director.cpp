@@ -1,0 +1,340 @@
+// The frame loop: clock, scene switching, input queue, timers, actions, drawing and the tree dump.
+#include "engine/core/director.h"
+
+#include <atomic>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "engine/core/action_manager.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/node.h"
+#include "engine/core/renderer.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/touch_dispatcher.h"
+#include "engine/services/log.h"
+#include "engine/services/texture_cache.h"
+
+namespace engine {
+
+namespace {
+std::atomic<Director*> g_current{nullptr};
+
+enum class InputKind { Began, Moved, Ended, Cancelled };
+struct InputEvent {
+    InputKind kind;
+    int finger;
+    Vec2 point;
+};
+// A host that floods input while the loop is stopped must not grow the queue without bound.
+constexpr std::size_t kMaxQueuedInput = 4096;
+}  // namespace
+
+struct Director::State {
+    explicit State(MainQueue& q) : completions(q) {}
+    MainQueue& completions;
+    ViewFactory viewFactory;
+    std::shared_ptr<View> view;
+    std::shared_ptr<Scene> running;
+    std::shared_ptr<Scene> next;
+    std::vector<std::shared_ptr<Scene>> replaced;
+    double time = 0.0;
+    long long frames = 0;
+    bool animating = true;
+    bool ended = false;
+    bool inFrame = false;
+    std::vector<InputEvent> input;
+    ActionManager actions;
+    Scheduler scheduler;
+    TouchDispatcher touches;
+};
+
+Director::Director(MainQueue& completions) : state_(std::make_unique<State>(completions)) {
+    g_current.store(this);
+}
+
+Director::~Director() {
+    State& s = *state_;
+    s.touches.dropAll();
+    if (s.running) s.running->active_ = false;
+    // Actions and timers first: their callbacks may hold nodes of the scenes.
+    s.actions.clear();
+    s.scheduler.clear();
+    s.next.reset();
+    s.replaced.clear();
+    s.running.reset();
+    setView(nullptr);
+    Director* self = this;
+    g_current.compare_exchange_strong(self, nullptr);
+}
+
+Director* Director::current() {
+    return g_current.load();
+}
+
+void Director::setViewFactory(ViewFactory factory) {
+    state_->viewFactory = std::move(factory);
+}
+
+std::shared_ptr<View> Director::createView(const std::string& title) {
+    if (!state_->viewFactory) return nullptr;
+    return state_->viewFactory(title);
+}
+
+View* Director::view() const {
+    return state_->view.get();
+}
+
+void Director::setView(std::shared_ptr<View> view) {
+    if (state_->view && state_->view != view) CachedPicture::releaseTexturesOf(state_->view->renderer());
+    state_->view = std::move(view);
+}
+
+Size Director::visibleSize() const {
+    return kCanvasSize;
+}
+Vec2 Director::visibleOrigin() const {
+    return {0.0f, 0.0f};
+}
+
+void Director::runWithScene(std::shared_ptr<Scene> scene) {
+    if (!scene) {
+        logTagged(LogPriority::Warn, "engine", "runWithScene: null scene ignored");
+        return;
+    }
+    if (state_->running || state_->next) {
+        replaceScene(std::move(scene));
+        return;
+    }
+    state_->running = std::move(scene);
+    state_->running->active_ = true;
+}
+
+void Director::replaceScene(std::shared_ptr<Scene> scene) {
+    State& s = *state_;
+    if (!scene) {
+        logTagged(LogPriority::Warn, "engine", "replaceScene: null scene ignored");
+        return;
+    }
+    if (!s.running && !s.next) {
+        runWithScene(std::move(scene));
+        return;
+    }
+    // The running scene stops now; it is destroyed once the frame is over.
+    if (s.running && s.running->active_) {
+        s.running->active_ = false;
+        s.touches.dropAll();
+    }
+    // A scene replaced before it ever ran goes the same way.
+    if (s.next) s.replaced.push_back(std::move(s.next));
+    s.next = std::move(scene);
+}
+
+Scene* Director::runningScene() const {
+    return state_->running.get();
+}
+
+void Director::stopAnimation() {
+    state_->animating = false;
+}
+void Director::startAnimation() {
+    state_->animating = true;
+}
+bool Director::isAnimating() const {
+    return state_->animating;
+}
+void Director::end() {
+    state_->ended = true;
+}
+bool Director::hasEnded() const {
+    return state_->ended;
+}
+
+void Director::frame(double dt) {
+    State& s = *state_;
+    if (!s.animating || s.inFrame) return;
+    s.inFrame = true;
+    // A switch asked for between frames takes effect before this frame runs.
+    if (s.next) swapScenes();
+    if (std::isfinite(dt) && dt > 0.0) s.time += dt;
+    ++s.frames;
+
+    s.completions.pump();
+
+    std::vector<InputEvent> input;
+    input.swap(s.input);
+    for (const InputEvent& e : input) {
+        switch (e.kind) {
+            case InputKind::Began:
+                s.touches.began(s.running.get(), e.finger, e.point);
+                break;
+            case InputKind::Moved:
+                s.touches.moved(e.finger, e.point);
+                break;
+            case InputKind::Ended:
+                s.touches.ended(e.finger, e.point);
+                break;
+            case InputKind::Cancelled:
+                s.touches.cancelled(e.finger);
+                break;
+        }
+    }
+
+    s.scheduler.update(s.time, s.frames);
+    s.actions.update(s.time);
+
+    if (s.next) swapScenes();
+
+    if (s.view && s.running) {
+        Renderer& renderer = s.view->renderer();
+        renderer.beginFrame(Color{0, 0, 0, 255});
+        s.running->visit(renderer, Affine{});
+    }
+    s.inFrame = false;
+}
+
+void Director::swapScenes() {
+    State& s = *state_;
+    if (s.running) s.replaced.push_back(std::move(s.running));
+    s.running = std::move(s.next);
+    s.running->active_ = true;
+    // Drop everything the old scenes started before letting them go: callbacks may hold their nodes.
+    std::vector<std::shared_ptr<Scene>> old;
+    old.swap(s.replaced);
+    for (auto& scene : old) {
+        scene->active_ = false;
+        s.actions.purge(*scene);
+        s.scheduler.purge(*scene);
+    }
+    old.clear();
+}
+
+double Director::time() const {
+    return state_->time;
+}
+long long Director::frameCount() const {
+    return state_->frames;
+}
+
+namespace {
+void queue(std::vector<InputEvent>& input, InputEvent e) {
+    if (input.size() < kMaxQueuedInput) input.push_back(e);
+}
+}  // namespace
+
+void Director::touchBegan(int finger, Vec2 point) {
+    queue(state_->input, {InputKind::Began, finger, point});
+}
+void Director::touchMoved(int finger, Vec2 point) {
+    queue(state_->input, {InputKind::Moved, finger, point});
+}
+void Director::touchEnded(int finger, Vec2 point) {
+    queue(state_->input, {InputKind::Ended, finger, point});
+}
+void Director::touchCancelled(int finger) {
+    queue(state_->input, {InputKind::Cancelled, finger, {}});
+}
+
+ActionManager& Director::actions() {
+    return state_->actions;
+}
+Scheduler& Director::scheduler() {
+    return state_->scheduler;
+}
+
+// --- tree dump ---------------------------------------------------------------------------------
+
+namespace {
+
+std::string quote(const std::string& text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    return out + "\"";
+}
+
+template <class T>
+std::string number(T value) {
+    if (!std::isfinite(value)) return "null";
+    if (value == 0) value = 0;  // no "-0"
+    char buf[64];
+    auto result = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, result.ptr);
+}
+
+std::string optionalText(const std::optional<std::string>& text) {
+    return text ? quote(*text) : "null";
+}
+
+void dumpNode(const Node& node, std::string& out) {
+    Rect box = node.canvasBox();
+    out += "{\"kind\": " + quote(node.kind());
+    out += ", \"picture\": " + optionalText(node.dumpPicture());
+    out += ", \"text\": " + optionalText(node.dumpText());
+    out += ", \"x\": " + number(node.position().x) + ", \"y\": " + number(node.position().y);
+    out += ", \"anchor\": [" + number(node.anchorPoint().x) + ", " + number(node.anchorPoint().y) + "]";
+    out += ", \"scale\": [" + number(node.scaleX()) + ", " + number(node.scaleY()) + "]";
+    out += ", \"rotation\": " + number(node.rotation());
+    out += ", \"z\": " + std::to_string(node.z());
+    out += ", \"tag\": " + std::to_string(node.tag());
+    out += ", \"name\": " + (node.name().empty() ? std::string("null") : quote(node.name()));
+    out += std::string(", \"visible\": ") + (node.isVisible() ? "true" : "false");
+    std::optional<bool> enabled = node.dumpEnabled();
+    out += std::string(", \"enabled\": ") + (enabled ? (*enabled ? "true" : "false") : "null");
+    out += ", \"box\": [" + number(box.x0) + ", " + number(box.y0) + ", " + number(box.x1) + ", " +
+           number(box.y1) + "]";
+    out += ", \"children\": [";
+    bool first = true;
+    for (const auto& child : node.children()) {
+        if (!first) out += ", ";
+        first = false;
+        dumpNode(*child, out);
+    }
+    out += "]}";
+}
+
+}  // namespace
+
+std::string Director::dumpTree() const {
+    const Scene* scene = state_->running.get();
+    std::string out = "{\"scene\": " + quote(scene ? scene->dumpName() : std::string()) +
+                      ", \"time\": " + number(state_->time) + ", \"nodes\": [";
+    if (scene) {
+        bool first = true;
+        for (const auto& child : scene->children()) {
+            if (!first) out += ", ";
+            first = false;
+            dumpNode(*child, out);
+        }
+    }
+    out += "]}";
+    return out;
+}
+
+}  // namespace engine

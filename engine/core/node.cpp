@@ -1,0 +1,334 @@
+// Nodes, scenes and layers: placement, the child tree, transforms and drawing order.
+#include "engine/core/node.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/action_manager.h"
+#include "engine/core/actions.h"
+#include "engine/core/director.h"
+#include "engine/core/scheduler.h"
+#include "engine/core/touch.h"
+#include "engine/services/log.h"
+
+namespace engine {
+
+namespace {
+// Adding order across the whole process, so that siblings of equal depth keep the order in
+// which they were added even after being moved between parents.
+unsigned long long g_arrival = 0;
+
+constexpr float kPi = 3.14159265358979323846f;
+}  // namespace
+
+const char* touchPhaseName(TouchPhase phase) {
+    switch (phase) {
+        case TouchPhase::Began:
+            return "began";
+        case TouchPhase::Moved:
+            return "moved";
+        case TouchPhase::Ended:
+            return "ended";
+        case TouchPhase::Cancelled:
+            return "cancelled";
+    }
+    return "?";
+}
+
+std::shared_ptr<Node> Node::create() {
+    return std::make_shared<Node>();
+}
+
+Node::Node() = default;
+
+Node::~Node() {
+    // Children outlive us only if someone else holds them; they must not point back at us.
+    for (auto& child : children_) child->parent_ = nullptr;
+}
+
+void Node::setPosition(Vec2 position) {
+    position_ = position;
+}
+void Node::setAnchorPoint(Vec2 anchor) {
+    anchor_ = anchor;
+}
+void Node::setContentSize(Size size) {
+    contentSize_ = size;
+}
+void Node::setScale(float scaleX, float scaleY) {
+    scaleX_ = scaleX;
+    scaleY_ = scaleY;
+}
+void Node::setRotation(float degrees) {
+    rotation_ = degrees;
+}
+
+void Node::setZ(int z) {
+    if (z_ == z) return;
+    z_ = z;
+    if (parent_) parent_->sortChildren();
+}
+
+void Node::sortChildren() {
+    std::stable_sort(children_.begin(), children_.end(), [](const auto& a, const auto& b) {
+        if (a->z_ != b->z_) return a->z_ < b->z_;
+        return a->arrival_ < b->arrival_;
+    });
+}
+
+void Node::addChild(std::shared_ptr<Node> child) {
+    if (!child) {
+        logTagged(LogPriority::Warn, "engine", "addChild: null child ignored");
+        return;
+    }
+    addChild(child, child->z_);
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int z) {
+    if (!child) {
+        logTagged(LogPriority::Warn, "engine", "addChild: null child ignored");
+        return;
+    }
+    if (child.get() == this) return;
+    for (const Node* up = this; up; up = up->parent_) {
+        if (up == child.get()) {
+            logTagged(LogPriority::Warn, "engine", "addChild: a node cannot hang below itself");
+            return;
+        }
+    }
+    if (child->parent_) {
+        // Moving between parents keeps the node's actions and timers.
+        Node* old = child->parent_;
+        auto it = std::find(old->children_.begin(), old->children_.end(), child);
+        if (it != old->children_.end())
+            old->detachChild(static_cast<std::size_t>(it - old->children_.begin()), false);
+    }
+    child->parent_ = this;
+    child->z_ = z;
+    child->arrival_ = ++g_arrival;
+    // Keep drawing order without a full sort: the new child goes after every sibling of depth <= z.
+    auto at = std::upper_bound(children_.begin(), children_.end(), z,
+                               [](int depth, const std::shared_ptr<Node>& n) { return depth < n->z_; });
+    children_.insert(at, std::move(child));
+}
+
+void Node::addChild(std::shared_ptr<Node> child, int z, int tag) {
+    if (child) child->tag_ = tag;
+    addChild(std::move(child), z);
+}
+
+std::shared_ptr<Node> Node::childByTag(int tag) const {
+    for (const auto& child : children_)
+        if (child->tag_ == tag) return child;
+    return nullptr;
+}
+
+std::shared_ptr<Node> Node::childByName(const std::string& name) const {
+    for (const auto& child : children_)
+        if (child->name_ == name) return child;
+    return nullptr;
+}
+
+void Node::detachChild(std::size_t index, bool cleanup) {
+    // Keep the child alive until it is fully detached: removing may drop its last owner.
+    std::shared_ptr<Node> child = children_[index];
+    children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
+    child->parent_ = nullptr;
+    if (cleanup) child->cleanupTree();
+}
+
+void Node::removeFromParent() {
+    if (parent_) parent_->removeChild(this);
+}
+
+void Node::removeChild(Node* child) {
+    if (!child) return;
+    for (std::size_t i = 0; i < children_.size(); ++i) {
+        if (children_[i].get() == child) {
+            detachChild(i, true);
+            return;
+        }
+    }
+}
+
+void Node::removeChildByTag(int tag) {
+    if (auto child = childByTag(tag)) removeChild(child.get());
+}
+
+void Node::removeAllChildren() {
+    std::vector<std::shared_ptr<Node>> old;
+    old.swap(children_);
+    for (auto& child : old) {
+        child->parent_ = nullptr;
+        child->cleanupTree();
+    }
+}
+
+Node* Node::root() {
+    Node* node = this;
+    while (node->parent_) node = node->parent_;
+    return node;
+}
+
+const Node* Node::root() const {
+    const Node* node = this;
+    while (node->parent_) node = node->parent_;
+    return node;
+}
+
+Scene* Node::scene() const {
+    return dynamic_cast<Scene*>(const_cast<Node*>(root()));
+}
+
+void Node::runAction(std::shared_ptr<Action> action) {
+    if (!action) return;
+    Director* director = Director::current();
+    if (!director) {
+        logTagged(LogPriority::Warn, "engine", "runAction: no director");
+        return;
+    }
+    if (action->isRunning()) action = action->clone();
+    director->actions().add(*this, std::move(action), director->time());
+}
+
+void Node::stopAction(const std::shared_ptr<Action>& action) {
+    if (Director* director = Director::current(); director && action)
+        director->actions().remove(*this, *action);
+}
+
+void Node::stopAllActions() {
+    if (Director* director = Director::current()) director->actions().removeAll(*this);
+}
+
+std::size_t Node::runningActions() const {
+    Director* director = Director::current();
+    return director ? director->actions().count(*this) : 0;
+}
+
+int Node::schedule(TimerCallback callback, double interval, unsigned repeat, double delay) {
+    Director* director = Director::current();
+    if (!director || !callback) {
+        if (!director) logTagged(LogPriority::Warn, "engine", "schedule: no director");
+        return 0;
+    }
+    return director->scheduler().add(*this, std::move(callback), interval, repeat, delay, director->time());
+}
+
+void Node::unschedule(int id) {
+    if (Director* director = Director::current()) director->scheduler().remove(id);
+}
+
+void Node::unscheduleAll() {
+    if (Director* director = Director::current()) director->scheduler().removeAll(*this);
+}
+
+void Node::cleanupTree() {
+    if (Director* director = Director::current()) {
+        director->actions().removeAll(*this);
+        director->scheduler().removeAll(*this);
+    }
+    for (auto& child : children_) child->cleanupTree();
+}
+
+Affine Node::nodeToParent() const {
+    // Own space -> shift by the anchor -> scale -> turn (clockwise on screen, y up) -> position.
+    float radians = -rotation_ * kPi / 180.0f;
+    float cs = std::cos(radians), sn = std::sin(radians);
+    if (rotation_ == 0.0f) cs = 1.0f, sn = 0.0f;
+    float ax = anchor_.x * contentSize_.width, ay = anchor_.y * contentSize_.height;
+    Affine t;
+    t.a = cs * scaleX_;
+    t.b = sn * scaleX_;
+    t.c = -sn * scaleY_;
+    t.d = cs * scaleY_;
+    t.tx = position_.x - (t.a * ax + t.c * ay);
+    t.ty = position_.y - (t.b * ax + t.d * ay);
+    return t;
+}
+
+Affine Node::nodeToCanvas() const {
+    Affine t = nodeToParent();
+    for (const Node* up = parent_; up; up = up->parent_) t = t.then(up->nodeToParent());
+    return t;
+}
+
+namespace {
+Rect boundsOf(const Affine& t, Size size) {
+    Vec2 corners[4] = {t.apply({0, 0}), t.apply({size.width, 0}), t.apply({size.width, size.height}),
+                       t.apply({0, size.height})};
+    Rect r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+    for (const Vec2& p : corners) {
+        r.x0 = std::min(r.x0, p.x);
+        r.y0 = std::min(r.y0, p.y);
+        r.x1 = std::max(r.x1, p.x);
+        r.y1 = std::max(r.y1, p.y);
+    }
+    return r;
+}
+}  // namespace
+
+Rect Node::boundingBox() const {
+    return boundsOf(nodeToParent(), contentSize_);
+}
+Rect Node::canvasBox() const {
+    return boundsOf(nodeToCanvas(), contentSize_);
+}
+
+bool Node::isVisibleOnCanvas() const {
+    for (const Node* node = this; node; node = node->parent_)
+        if (!node->visible_) return false;
+    return true;
+}
+
+void Node::draw(Renderer&, const Affine&) {}
+
+void Node::visit(Renderer& renderer, const Affine& parentToCanvas) {
+    if (!visible_) return;
+    Affine toCanvas = nodeToParent().then(parentToCanvas);
+    // Drawing may not change the tree, but hold the children anyway so a misbehaving draw cannot
+    // free what we iterate.
+    std::vector<std::shared_ptr<Node>> kids = children_;
+    std::size_t i = 0;
+    for (; i < kids.size() && kids[i]->z_ < 0; ++i) kids[i]->visit(renderer, toCanvas);
+    draw(renderer, toCanvas);
+    for (; i < kids.size(); ++i) kids[i]->visit(renderer, toCanvas);
+}
+
+bool Node::hitTest(Vec2 canvasPoint) const {
+    return canvasBox().contains(canvasPoint);
+}
+bool Node::onTouchBegan(const Touch&) {
+    return false;
+}
+void Node::onTouchMoved(const Touch&) {}
+void Node::onTouchEnded(const Touch&) {}
+void Node::onTouchCancelled(const Touch&) {}
+
+std::shared_ptr<Scene> Scene::create() {
+    return std::make_shared<Scene>();
+}
+
+Scene::Scene() {
+    setAnchorPoint({0, 0});
+    setContentSize(kCanvasSize);
+}
+
+std::string Scene::dumpName() const {
+    if (!children().empty()) {
+        if (auto* layer = dynamic_cast<const Layer*>(children().front().get());
+            layer && !layer->className().empty())
+            return layer->className();
+    }
+    return className_;
+}
+
+std::shared_ptr<Layer> Layer::create() {
+    return std::make_shared<Layer>();
+}
+
+Layer::Layer() {
+    setAnchorPoint({0, 0});
+    setContentSize(kCanvasSize);
+}
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+// The timer list: weakly held targets, scheduling order kept, at most one call per timer per frame.
+#include "engine/core/scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/actions.h"
+#include "engine/services/log.h"
+
+namespace engine {
+
+struct Scheduler::Entry {
+    int id = 0;
+    std::weak_ptr<Node> target;
+    const Node* key = nullptr;  // identity only; never dereferenced
+    std::shared_ptr<TimerCallback> callback;
+    double interval = 0.0;
+    unsigned repeat = 0;
+    unsigned long long calls = 0;
+    double due = 0.0;       // engine time of the next call
+    double lastTime = 0.0;  // engine time of the previous call's frame (or of scheduling)
+    long long lastFrame = -1;
+    bool dead = false;
+};
+
+Scheduler::~Scheduler() {
+    clear();
+}
+
+namespace {
+double nonNegative(double seconds) {
+    return seconds > 0.0 ? seconds : 0.0;
+}  // NaN -> 0 as well
+}  // namespace
+
+int Scheduler::add(Node& target, TimerCallback callback, double interval, unsigned repeat, double delay,
+                   double now) {
+    std::weak_ptr<Node> weak = target.weak_from_this();
+    if (weak.expired() || !callback) {
+        if (weak.expired())
+            logTagged(LogPriority::Warn, "engine", "schedule on a node not held by a shared_ptr");
+        return 0;
+    }
+    auto entry = std::make_unique<Entry>();
+    entry->id = nextId_++;
+    entry->target = std::move(weak);
+    entry->key = &target;
+    entry->callback = std::make_shared<TimerCallback>(std::move(callback));
+    entry->interval = nonNegative(interval);
+    entry->repeat = repeat;
+    entry->due = now + nonNegative(delay);
+    entry->lastTime = now;
+    int id = entry->id;
+    entries_.push_back(std::move(entry));
+    return id;
+}
+
+void Scheduler::remove(int id) {
+    for (auto& e : entries_)
+        if (e->id == id) e->dead = true;
+    if (!updating_) compact();
+}
+
+void Scheduler::removeAll(const Node& target) {
+    bool any = false;
+    for (auto& e : entries_) {
+        if (!e->dead && e->key == &target) {
+            e->dead = true;
+            any = true;
+        }
+    }
+    if (any && !updating_) compact();
+}
+
+std::size_t Scheduler::count(const Node& target) const {
+    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
+        return !e->dead && e->key == &target && !e->target.expired();
+    }));
+}
+
+std::size_t Scheduler::size() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
+}
+
+void Scheduler::update(double now, long long frame) {
+    if (updating_) return;
+    updating_ = true;
+    std::size_t calls = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+        Entry* e = entries_[i].get();
+        if (e->dead || e->lastFrame == frame) continue;
+        std::shared_ptr<Node> target = e->target.lock();
+        if (!target) {
+            e->dead = true;
+            continue;
+        }
+        const Scene* scene = target->scene();
+        if (!scene || !scene->isActive()) continue;
+        if (now + kTimeEpsilon < e->due) continue;
+        if (++calls > kMaxCallsPerPass) {
+            logTagged(LogPriority::Warn, "engine", "timers: more than %zu calls in one frame, rest deferred",
+                      kMaxCallsPerPass);
+            break;
+        }
+        double dt = now - e->lastTime;
+        e->lastTime = now;
+        e->lastFrame = frame;
+        // The next call counts from this frame's time: overshoot is dropped.
+        e->due = now + e->interval;
+        ++e->calls;
+        if (e->repeat != kRepeatForever && e->calls > e->repeat) e->dead = true;
+        // Hold the callback: it may unschedule itself, and scheduling may grow the list.
+        std::shared_ptr<TimerCallback> callback = e->callback;
+        (*callback)(dt);
+    }
+    updating_ = false;
+    compact();
+}
+
+void Scheduler::purge(const Scene& scene) {
+    for (auto& e : entries_) {
+        if (e->dead) continue;
+        std::shared_ptr<Node> target = e->target.lock();
+        if (!target || target->scene() == &scene) e->dead = true;
+    }
+    if (!updating_) compact();
+}
+
+void Scheduler::clear() {
+    std::vector<std::unique_ptr<Entry>> old;
+    old.swap(entries_);
+    old.clear();
+}
+
+void Scheduler::compact() {
+    std::vector<std::unique_ptr<Entry>> dead;
+    auto keep =
+        std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
+    for (auto it = keep; it != entries_.end(); ++it) dead.push_back(std::move(*it));
+    entries_.erase(keep, entries_.end());
+}
+
+}  // namespace engine

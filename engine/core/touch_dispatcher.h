@@ -1,0 +1,44 @@
+// Sends fingers to widgets: a finger that comes down goes to the topmost visible node under it
+// that takes touches, which keeps it until it ends. The dispatcher holds that node weakly, so a
+// node destroyed or removed while touched is never called again. Main thread only.
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "engine/core/geometry.h"
+#include "engine/core/touch.h"
+
+namespace engine {
+
+class Node;
+class Scene;
+
+class TouchDispatcher {
+public:
+    // Finger events in canvas points, for the nodes of `scene` (ignored when it is null or not
+    // active). A finger that comes down again without having ended first ends as cancelled.
+    void began(Scene* scene, int finger, Vec2 point);
+    void moved(int finger, Vec2 point);
+    void ended(int finger, Vec2 point);
+    void cancelled(int finger);
+
+    // Forgets every finger without telling anyone (the scene they were on has stopped).
+    void dropAll() { captures_.clear(); }
+    std::size_t activeFingers() const { return captures_.size(); }
+
+    // The node a touch at `point` would go to: the last one drawn (z, then adding order, children
+    // above their parent) among the visible nodes that take touches and contain the point.
+    static std::shared_ptr<Node> topmostAt(Scene& scene, Vec2 point);
+
+private:
+    struct Capture {
+        std::weak_ptr<Node> node;
+        Touch touch;
+    };
+    // The captured node if it is still alive and part of an active scene.
+    static std::shared_ptr<Node> live(const Capture& capture);
+    std::map<int, Capture> captures_;
+};
+
+}  // namespace engine

@@ -1,0 +1,241 @@
+// The texture cache: a main-thread map of decoded pictures, one loader thread fed by a request
+// queue, completions handed back through the main queue, and per-renderer uploads.
+#include "engine/services/texture_cache.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "engine/core/main_queue.h"
+#include "engine/core/renderer.h"
+#include "engine/core/work_tracker.h"
+#include "engine/services/files.h"
+#include "engine/services/image_decoder.h"
+#include "engine/services/log.h"
+
+namespace engine {
+
+// --- cached pictures ---------------------------------------------------------------------------
+
+namespace {
+// Every live picture, so that a renderer about to go away can take its textures back.
+std::mutex g_registryMutex;
+std::unordered_set<CachedPicture*>& registry() {
+    static auto* pictures = new std::unordered_set<CachedPicture*>();  // never destroyed: used at exit
+    return *pictures;
+}
+// A picture shown on more renderers than this at once drops its oldest upload.
+constexpr std::size_t kMaxUploads = 4;
+}  // namespace
+
+CachedPicture::CachedPicture(std::string name, Image image)
+    : name_(std::move(name)), image_(std::move(image)) {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    registry().insert(this);
+}
+
+CachedPicture::~CachedPicture() {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    registry().erase(this);
+}
+
+Texture* CachedPicture::texture(Renderer& renderer) {
+    for (Upload& u : uploads_)
+        if (u.renderer == renderer.id()) return u.texture.get();
+    if (image_.empty()) return nullptr;
+    if (uploads_.size() >= kMaxUploads) uploads_.erase(uploads_.begin());
+    Upload upload;
+    upload.renderer = renderer.id();
+    upload.texture = renderer.createTexture(image_);
+    if (!upload.texture) {
+        upload.failed = true;
+        logTagged(LogPriority::Warn, "engine", "texture cache: the renderer cannot hold %s (%dx%d)",
+                  name_.c_str(), image_.width, image_.height);
+    }
+    uploads_.push_back(std::move(upload));
+    return uploads_.back().texture.get();
+}
+
+void CachedPicture::releaseTexturesOf(const Renderer& renderer) {
+    std::lock_guard<std::mutex> lock(g_registryMutex);
+    for (CachedPicture* picture : registry()) {
+        auto& uploads = picture->uploads_;
+        uploads.erase(std::remove_if(uploads.begin(), uploads.end(),
+                                     [&](const Upload& u) { return u.renderer == renderer.id(); }),
+                      uploads.end());
+    }
+}
+
+// --- the cache -----------------------------------------------------------------------------------
+
+namespace {
+struct Waiter {
+    std::function<void(std::shared_ptr<CachedPicture>)> done;
+    std::weak_ptr<const void> owner;
+    bool hasOwner = false;
+
+    void complete(const std::shared_ptr<CachedPicture>& picture) const {
+        if (hasOwner && owner.expired()) return;
+        if (done) done(picture);
+    }
+};
+
+bool nonEmpty(const std::weak_ptr<const void>& w) {
+    std::weak_ptr<const void> empty;
+    return w.owner_before(empty) || empty.owner_before(w);
+}
+}  // namespace
+
+struct TextureCache::State {
+    State(TextureCache& owner, const Files& f, const ImageDecoder& d, MainQueue& q, WorkTracker& w)
+        : files(f), decoder(d), completions(q), work(w), frames(owner) {}
+
+    const Files& files;
+    const ImageDecoder& decoder;
+    MainQueue& completions;
+    WorkTracker& work;
+
+    // Main thread.
+    std::unordered_map<std::string, std::shared_ptr<CachedPicture>> cache;
+    std::unordered_map<std::string, std::vector<Waiter>> inFlight;
+    bool alive = true;
+    SpriteFrameCache frames;
+    AnimationCache animations;
+
+    // Shared with the loader thread.
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::string> requests;
+    bool stopping = false;
+    std::thread loader;
+
+    std::shared_ptr<CachedPicture> decode(const std::string& file) const {
+        std::string bytes = files.read(file);
+        std::string error;
+        Image image;
+        if (bytes.empty()) {
+            error = "missing or empty file";
+        } else if (!decoder.decode(bytes, image, error) || image.empty()) {
+            if (error.empty()) error = "not a picture";
+        } else {
+            return CachedPicture::create(file, std::move(image));
+        }
+        logTagged(LogPriority::Warn, "engine", "texture cache: cannot load %s: %s", file.c_str(),
+                  error.c_str());
+        return nullptr;
+    }
+
+    // Main thread, from the completions queue.
+    void complete(const std::string& file, std::shared_ptr<CachedPicture> picture) {
+        if (!alive) return;
+        if (picture) {
+            auto [it, inserted] = cache.emplace(file, picture);
+            if (!inserted) picture = it->second;  // a synchronous get() got there first
+        }
+        auto waiting = inFlight.find(file);
+        if (waiting == inFlight.end()) return;
+        std::vector<Waiter> waiters = std::move(waiting->second);
+        inFlight.erase(waiting);
+        for (const Waiter& w : waiters) w.complete(picture);
+    }
+};
+
+TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions,
+                           WorkTracker& work)
+    : state_(std::make_shared<State>(*this, files, decoder, completions, work)) {
+    State* raw = state_.get();
+    std::weak_ptr<State> weak = state_;
+    raw->loader = std::thread([raw, weak] {
+        for (;;) {
+            std::string file;
+            {
+                std::unique_lock<std::mutex> lock(raw->mutex);
+                raw->wake.wait(lock, [raw] { return raw->stopping || !raw->requests.empty(); });
+                if (raw->stopping) return;
+                file = std::move(raw->requests.front());
+                raw->requests.pop_front();
+            }
+            std::shared_ptr<CachedPicture> picture = raw->decode(file);
+            raw->completions.post([weak, file, picture]() mutable {
+                if (auto state = weak.lock()) state->complete(file, std::move(picture));
+            });
+            // The result is in the main queue now: a fixed-step host that waits for idle work
+            // before a frame will see it run in that frame.
+            raw->work.end();
+        }
+    });
+}
+
+TextureCache::~TextureCache() {
+    State& s = *state_;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.stopping = true;
+    }
+    s.wake.notify_all();
+    if (s.loader.joinable()) s.loader.join();
+    // Requests that never reached the loader will not complete: release their work count.
+    for (std::size_t i = 0; i < s.requests.size(); ++i) s.work.end();
+    s.requests.clear();
+    s.alive = false;
+    s.inFlight.clear();
+}
+
+std::shared_ptr<CachedPicture> TextureCache::get(const std::string& file) {
+    if (auto found = find(file)) return found;
+    std::shared_ptr<CachedPicture> picture = state_->decode(file);
+    if (picture) state_->cache.emplace(file, picture);
+    return picture;
+}
+
+std::shared_ptr<CachedPicture> TextureCache::find(const std::string& file) const {
+    auto it = state_->cache.find(file);
+    return it == state_->cache.end() ? nullptr : it->second;
+}
+
+void TextureCache::loadAsync(const std::string& file,
+                             std::function<void(std::shared_ptr<CachedPicture>)> done,
+                             std::weak_ptr<const void> owner) {
+    State& s = *state_;
+    Waiter waiter{std::move(done), owner, nonEmpty(owner)};
+    if (auto cached = find(file)) {
+        std::weak_ptr<State> weak = state_;
+        s.completions.post([weak, waiter = std::move(waiter), cached] {
+            if (auto state = weak.lock(); state && state->alive) waiter.complete(cached);
+        });
+        return;
+    }
+    auto [it, first] = s.inFlight.try_emplace(file);
+    it->second.push_back(std::move(waiter));
+    if (!first) return;  // already on its way: this waiter rides along
+    s.work.begin();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.requests.push_back(file);
+    }
+    s.wake.notify_one();
+}
+
+void TextureCache::add(const std::string& file, std::shared_ptr<CachedPicture> picture) {
+    if (picture) state_->cache[file] = std::move(picture);
+}
+
+void TextureCache::clear() {
+    state_->cache.clear();
+}
+
+SpriteFrameCache& TextureCache::spriteFrames() {
+    return state_->frames;
+}
+AnimationCache& TextureCache::animations() {
+    return state_->animations;
+}
+const Files& TextureCache::files() const {
+    return state_->files;
+}
+
+}  // namespace engine

@@ -1,0 +1,122 @@
+// Push buttons: picture per state, pressed while a finger that came down on it is over it, click
+// on release over it.
+#include "engine/ui/button.h"
+
+#include <algorithm>
+
+#include "engine/engine.h"
+#include "engine/services/log.h"
+#include "engine/services/texture_cache.h"
+#include "engine/ui/picture.h"
+
+namespace engine {
+
+std::shared_ptr<Button> Button::create(const std::string& normal, const std::string& pressed,
+                                       const std::string& disabled) {
+    if (!Engine::exists()) {
+        logTagged(LogPriority::Warn, "engine", "Button %s: no engine", normal.c_str());
+        return nullptr;
+    }
+    return create(normal, pressed, disabled, Engine::get().textures());
+}
+
+std::shared_ptr<Button> Button::create(const std::string& normal, const std::string& pressed,
+                                       const std::string& disabled, TextureCache& cache) {
+    auto button = std::make_shared<Button>();
+    button->setPictures(normal, pressed, disabled, cache);
+    if (!button->normal_ && !button->pressed_ && !button->disabled_) {
+        logTagged(LogPriority::Warn, "engine", "Button %s: no picture could be loaded", normal.c_str());
+        return nullptr;
+    }
+    return button;
+}
+
+Button::Button() = default;
+
+void Button::setPictures(const std::string& normal, const std::string& pressed, const std::string& disabled,
+                         TextureCache& cache) {
+    normalFile_ = normal;
+    pressedFile_ = pressed;
+    disabledFile_ = disabled;
+    normal_ = normal.empty() ? nullptr : cache.get(normal);
+    pressed_ = pressed.empty() ? nullptr : cache.get(pressed);
+    disabled_ = disabled.empty() ? nullptr : cache.get(disabled);
+    CachedPicture* sizer = normal_ ? normal_.get() : pressed_ ? pressed_.get() : disabled_.get();
+    setContentSizeFromContent(sizer ? Size{float(sizer->width()), float(sizer->height())} : Size{});
+}
+
+CachedPicture* Button::shownPicture() const {
+    if (!isEnabled() && disabled_) return disabled_.get();
+    if (isPressed() && pressed_) return pressed_.get();
+    if (normal_) return normal_.get();
+    return pressed_ ? pressed_.get() : disabled_.get();
+}
+
+void Button::draw(Renderer& renderer, const Affine& toCanvas) {
+    CachedPicture* picture = shownPicture();
+    if (!picture) return;
+    // A state picture of another size is centred on the button.
+    float w = float(picture->width()), h = float(picture->height());
+    Size box = contentSize();
+    float x0 = (box.width - w) / 2, y0 = (box.height - h) / 2;
+    drawPicture(renderer, *picture, Rect{0, 0, w, h}, false, Rect{x0, y0, x0 + w, y0 + h}, toCanvas, Color{});
+}
+
+std::optional<std::string> Button::dumpPicture() const {
+    if (normalFile_.empty()) return std::nullopt;
+    return normalFile_;
+}
+
+void Button::setFingerOver(int finger, bool over) {
+    for (auto& [f, isOver] : fingers_) {
+        if (f == finger) {
+            isOver = over;
+            break;
+        }
+    }
+    pressedFingers_ =
+        int(std::count_if(fingers_.begin(), fingers_.end(), [](const auto& p) { return p.second; }));
+}
+
+bool Button::onTouchBegan(const Touch& touch) {
+    fingers_.emplace_back(touch.finger, true);
+    setFingerOver(touch.finger, true);
+    ButtonTouchHandler handler = touch_;  // the handler may replace itself
+    if (handler) handler(*this, TouchPhase::Began, touch);
+    return true;
+}
+
+void Button::onTouchMoved(const Touch& touch) {
+    setFingerOver(touch.finger, hitTest(touch.point));
+    ButtonTouchHandler handler = touch_;
+    if (handler) handler(*this, TouchPhase::Moved, touch);
+}
+
+namespace {
+void forget(std::vector<std::pair<int, bool>>& fingers, int finger) {
+    fingers.erase(
+        std::remove_if(fingers.begin(), fingers.end(), [&](const auto& p) { return p.first == finger; }),
+        fingers.end());
+}
+}  // namespace
+
+void Button::onTouchEnded(const Touch& touch) {
+    forget(fingers_, touch.finger);
+    setFingerOver(touch.finger, false);
+    ButtonTouchHandler handler = touch_;
+    ClickHandler click = click_;
+    // Hold ourselves: either handler may remove this button from its parent.
+    std::shared_ptr<Node> self = shared_from_this();
+    if (handler) handler(*this, TouchPhase::Ended, touch);
+    if (click) click(*this);
+}
+
+void Button::onTouchCancelled(const Touch& touch) {
+    forget(fingers_, touch.finger);
+    setFingerOver(touch.finger, false);
+    ButtonTouchHandler handler = touch_;
+    std::shared_ptr<Node> self = shared_from_this();
+    if (handler) handler(*this, TouchPhase::Cancelled, touch);
+}
+
+}  // namespace engine
