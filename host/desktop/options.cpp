@@ -1,0 +1,106 @@
+// Command-line parsing of the desktop program.
+#include "host/desktop/options.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+namespace host {
+
+namespace {
+
+OptionsResult failure(const std::string& message) {
+    OptionsResult result;
+    result.error = "pianogame: " + message;
+    return result;
+}
+
+bool parseSeconds(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0)
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string usage() {
+    return "usage: pianogame [options]\n"
+           "  --headless          draw into memory and record sound instead of opening a window\n"
+           "  --fixed-dt SECONDS  advance the clock by exactly SECONDS per frame, as fast as possible,\n"
+           "                      waiting for background work before each frame (repeatable runs)\n"
+           "  --script FILE       timed input: lines \"at T COMMAND ARGS\" (tap, down, move, up,\n"
+           "                      background, foreground, shot FILE.png, tree FILE.json, quit)\n"
+           "  --audio-log FILE    write every sound preload and play with its clock time\n"
+           "  --audio-wav FILE    with --headless: write the mixed sound as a WAV file\n"
+           "  --assets DIR        the game's package folder\n"
+           "  --writable DIR      the game's writable folder\n"
+           "  --log FILE          write the debug log to FILE\n"
+           "  --help              show this text\n";
+}
+
+OptionsResult parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
+    OptionsResult result;
+    Options& o = result.options;
+    o.assets = defaultAssets;
+    struct Valued {
+        const char* name;
+        std::string* target;
+    };
+    std::string fixedDt;
+    const Valued valued[] = {
+        {"--fixed-dt", &fixedDt},
+        {"--script", &o.script},
+        {"--audio-log", &o.audioLog},
+        {"--audio-wav", &o.audioWav},
+        {"--assets", &o.assets},
+        {"--writable", &o.writable},
+        {"--log", &o.log},
+    };
+    bool fixedGiven = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::string inlineValue;
+        bool hasInline = false;
+        if (arg.rfind("--", 0) == 0) {
+            auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg = arg.substr(0, eq);
+                hasInline = true;
+            }
+        }
+        if (arg == "--headless" || arg == "--help") {
+            if (hasInline) return failure("option '" + arg + "' takes no value");
+            (arg == "--help" ? o.help : o.headless) = true;
+            continue;
+        }
+        const Valued* match = nullptr;
+        for (const Valued& v : valued)
+            if (arg == v.name) match = &v;
+        if (!match) {
+            if (arg.rfind("-", 0) == 0) return failure("unknown option '" + arg + "' (see --help)");
+            return failure("unexpected argument '" + arg + "' (see --help)");
+        }
+        if (hasInline) {
+            *match->target = inlineValue;
+        } else if (i + 1 < args.size()) {
+            *match->target = args[++i];
+        } else {
+            return failure("option '" + arg + "' needs a value");
+        }
+        if (match->target->empty()) return failure("option '" + arg + "' needs a value");
+        if (match->target == &fixedDt) fixedGiven = true;
+    }
+    if (fixedGiven && !parseSeconds(fixedDt, o.fixedDt))
+        return failure("option '--fixed-dt' needs a positive number of seconds, not '" + fixedDt + "'");
+    if (!o.audioWav.empty() && !o.headless) return failure("option '--audio-wav' needs --headless");
+    result.ok = true;
+    return result;
+}
+
+}  // namespace host

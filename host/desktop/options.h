@@ -1,0 +1,35 @@
+// Command-line options of the desktop program. Parsing reports the first problem as one line
+// ("pianogame: ...") so the program can print it and exit with code 2.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+struct Options {
+    bool headless = false;  // --headless: software rendering in memory, recorded sound
+    double fixedDt = 0.0;   // --fixed-dt SECONDS: exact step per frame; 0 = real-time clock
+    std::string script;     // --script FILE: timed input, see script.h
+    std::string audioLog;   // --audio-log FILE: every preload and play, JSON Lines
+    std::string audioWav;   // --audio-wav FILE: the mixed sound of a headless run
+    std::string assets;     // --assets DIR: the package folder
+    std::string writable;   // --writable DIR: empty = the per-user default
+    std::string log;        // --log FILE: the debug log
+    bool help = false;      // --help
+};
+
+struct OptionsResult {
+    bool ok = false;
+    Options options;
+    std::string error;  // one line, when !ok
+};
+
+// Parses `args` (without the program name). `defaultAssets` is the package folder used when
+// --assets is not given. Options may be written "--name value" or "--name=value".
+OptionsResult parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets);
+
+// The --help text.
+std::string usage();
+
+}  // namespace host

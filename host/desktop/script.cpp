@@ -1,0 +1,153 @@
+// Parsing of timed input scripts: strict, so that a typo in a test script stops the run with the
+// line that is wrong instead of silently doing nothing.
+#include "host/desktop/script.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace host {
+
+namespace {
+
+struct CommandShape {
+    const char* name;
+    ScriptOp op;
+    enum { None, Point, FingerPoint, File } args;
+};
+
+const CommandShape kCommands[] = {
+    {"tap", ScriptOp::Tap, CommandShape::Point},
+    {"down", ScriptOp::Down, CommandShape::FingerPoint},
+    {"move", ScriptOp::Move, CommandShape::FingerPoint},
+    {"up", ScriptOp::Up, CommandShape::FingerPoint},
+    {"background", ScriptOp::Background, CommandShape::None},
+    {"foreground", ScriptOp::Foreground, CommandShape::None},
+    {"shot", ScriptOp::Shot, CommandShape::File},
+    {"tree", ScriptOp::Tree, CommandShape::File},
+    {"quit", ScriptOp::Quit, CommandShape::None},
+};
+
+bool parseNumber(const std::string& text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    double value = std::strtod(text.c_str(), &end);
+    if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+        return false;
+    out = value;
+    return true;
+}
+
+bool parseFinger(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 3) return false;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + (c - '0');
+    }
+    out = value;
+    return true;
+}
+
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word) out.push_back(word);
+    return out;
+}
+
+std::string timeText(double t) {
+    std::ostringstream out;
+    out << t;
+    return out.str();
+}
+
+}  // namespace
+
+ScriptResult parseScript(const std::string& text, const std::string& name) {
+    ScriptResult result;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNumber = 0;
+    double lastTime = 0.0;
+    auto fail = [&](const std::string& message) {
+        result.commands.clear();
+        result.error = "pianogame: script " + name + " line " + std::to_string(lineNumber) + ": " + message;
+        return result;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        std::string line = raw.substr(0, raw.find('#'));
+        std::vector<std::string> w = words(line);
+        if (w.empty()) continue;
+        if (w[0] != "at" || w.size() < 3) return fail("expected \"at T COMMAND ARGS\", got '" + line + "'");
+        ScriptCommand command;
+        command.line = lineNumber;
+        if (!parseNumber(w[1], command.time) || command.time < 0.0)
+            return fail("bad time '" + w[1] + "' (seconds, 0 or more)");
+        if (command.time < lastTime)
+            return fail("time " + w[1] + " is earlier than the line before (" + timeText(lastTime) + ")");
+        const CommandShape* shape = nullptr;
+        for (const CommandShape& c : kCommands)
+            if (w[2] == c.name) shape = &c;
+        if (!shape) return fail("unknown command '" + w[2] + "'");
+        command.op = shape->op;
+        std::vector<std::string> args(w.begin() + 3, w.end());
+        const std::string cmd = shape->name;
+        switch (shape->args) {
+            case CommandShape::None:
+                if (!args.empty()) return fail("'" + cmd + "' takes no arguments");
+                break;
+            case CommandShape::File:
+                if (args.size() != 1) return fail("'" + cmd + "' needs one file name");
+                command.file = args[0];
+                break;
+            case CommandShape::Point:
+            case CommandShape::FingerPoint: {
+                bool withFinger = shape->args == CommandShape::FingerPoint;
+                std::size_t want = withFinger ? 3 : 2;
+                if (args.size() != want) return fail("'" + cmd + "' needs " + (withFinger ? "F X Y" : "X Y"));
+                if (withFinger && !parseFinger(args[0], command.finger))
+                    return fail("bad finger '" + args[0] + "' (a number from 0 to 999)");
+                double x = 0.0, y = 0.0;
+                const std::string& xs = args[withFinger ? 1 : 0];
+                const std::string& ys = args[withFinger ? 2 : 1];
+                if (!parseNumber(xs, x)) return fail("bad X '" + xs + "'");
+                if (!parseNumber(ys, y)) return fail("bad Y '" + ys + "'");
+                command.x = static_cast<float>(x);
+                command.y = static_cast<float>(y);
+                break;
+            }
+        }
+        lastTime = command.time;
+        result.commands.push_back(command);
+    }
+    result.ok = true;
+    return result;
+}
+
+ScriptResult loadScript(const std::string& path) {
+    ScriptResult result;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        result.error = "pianogame: cannot read script '" + path + "': " + std::strerror(errno);
+        return result;
+    }
+    std::ifstream file(path, std::ios::binary);
+    if (!S_ISREG(info.st_mode) || !file) {
+        result.error = "pianogame: cannot read script '" + path + "': not a readable file";
+        return result;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    return parseScript(text.str(), path);
+}
+
+}  // namespace host

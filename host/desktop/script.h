@@ -1,0 +1,37 @@
+// Timed input scripts for the desktop program (--script FILE). One command per line:
+//   at T COMMAND ARGS
+// T is host clock time in seconds; lines come in time order; '#' starts a comment; blank lines
+// are allowed. Commands: tap X Y | down F X Y | move F X Y | up F X Y | background | foreground |
+// shot FILE.png | tree FILE.json | quit. X, Y are canvas points (origin bottom-left), F a finger
+// number. A command runs at the first frame whose host time is >= T.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace host {
+
+enum class ScriptOp { Tap, Down, Move, Up, Background, Foreground, Shot, Tree, Quit };
+
+struct ScriptCommand {
+    double time = 0.0;  // seconds of host time
+    ScriptOp op = ScriptOp::Quit;
+    int finger = 0;
+    float x = 0.0f, y = 0.0f;
+    std::string file;  // shot and tree
+    int line = 0;      // 1-based line in the script
+};
+
+struct ScriptResult {
+    bool ok = false;
+    std::vector<ScriptCommand> commands;
+    std::string error;  // one line: "pianogame: script NAME line N: ...", when !ok
+};
+
+// Parses the text of a script; `name` is used in error messages.
+ScriptResult parseScript(const std::string& text, const std::string& name);
+
+// Reads and parses the script file `path`.
+ScriptResult loadScript(const std::string& path);
+
+}  // namespace host

@@ -1,0 +1,172 @@
+// The desktop program's command line and script parsers: accepted forms and the exact one-line
+// errors (the program prints them and exits with code 2).
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "host/desktop/options.h"
+#include "host/desktop/script.h"
+
+namespace {
+
+using host::ScriptOp;
+
+TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
+    auto r = host::parseOptions(
+        {"--headless", "--fixed-dt", "0.0166666667", "--script=s.txt", "--audio-log", "a.jsonl",
+         "--audio-wav", "a.wav", "--assets", "/pkg", "--writable=/w", "--log", "l.txt"},
+        "/default");
+    ASSERT_TRUE(r.ok) << r.error;
+    const host::Options& o = r.options;
+    EXPECT_TRUE(o.headless);
+    EXPECT_DOUBLE_EQ(o.fixedDt, 0.0166666667);
+    EXPECT_EQ(o.script, "s.txt");
+    EXPECT_EQ(o.audioLog, "a.jsonl");
+    EXPECT_EQ(o.audioWav, "a.wav");
+    EXPECT_EQ(o.assets, "/pkg");
+    EXPECT_EQ(o.writable, "/w");
+    EXPECT_EQ(o.log, "l.txt");
+    EXPECT_FALSE(o.help);
+
+    auto defaults = host::parseOptions({}, "/default");
+    ASSERT_TRUE(defaults.ok);
+    EXPECT_FALSE(defaults.options.headless);
+    EXPECT_EQ(defaults.options.fixedDt, 0.0);  // real-time clock
+    EXPECT_EQ(defaults.options.assets, "/default");
+    EXPECT_EQ(defaults.options.writable, "");
+    EXPECT_TRUE(host::parseOptions({"--help"}, "").options.help);
+}
+
+TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "pianogame: unknown option '--bogus' (see --help)"},
+        {{"--headless", "-x"}, "pianogame: unknown option '-x' (see --help)"},
+        {{"--bogus=3"}, "pianogame: unknown option '--bogus' (see --help)"},
+        {{"extra"}, "pianogame: unexpected argument 'extra' (see --help)"},
+        {{"--script"}, "pianogame: option '--script' needs a value"},
+        {{"--assets="}, "pianogame: option '--assets' needs a value"},
+        {{"--headless=yes"}, "pianogame: option '--headless' takes no value"},
+        {{"--fixed-dt", "abc"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds, not 'abc'"},
+        {{"--fixed-dt", "0"}, "pianogame: option '--fixed-dt' needs a positive number of seconds, not '0'"},
+        {{"--fixed-dt", "-0.1"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds, not '-0.1'"},
+        {{"--fixed-dt", "inf"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds, not 'inf'"},
+        {{"--fixed-dt", "0.01s"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds, not '0.01s'"},
+        {{"--audio-wav", "x.wav"}, "pianogame: option '--audio-wav' needs --headless"},
+    };
+    for (const Case& c : cases) {
+        auto r = host::parseOptions(c.args, "/default");
+        EXPECT_FALSE(r.ok) << c.error;
+        EXPECT_EQ(r.error, c.error);
+    }
+}
+
+TEST(HostScriptTest, ParsesEveryCommand) {
+    const std::string text =
+        "# a comment line\n"
+        "\n"
+        "at 0 tap 525 525\n"
+        "at 0.5 down 1 10.5 20   # trailing comment\n"
+        "at 0.5 move 1 11 -3\n"
+        "  at 1 up 1 12 22\r\n"
+        "at 2 background\n"
+        "at 3 foreground\n"
+        "at 4 shot out/menu.png\n"
+        "at 4 tree menu.json\n"
+        "at 1e1 quit\n";
+    auto r = host::parseScript(text, "s.txt");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.commands.size(), 9u);
+    const auto& c = r.commands;
+    EXPECT_EQ(c[0].op, ScriptOp::Tap);
+    EXPECT_EQ(c[0].time, 0.0);
+    EXPECT_EQ(c[0].x, 525.0f);
+    EXPECT_EQ(c[0].y, 525.0f);
+    EXPECT_EQ(c[0].line, 3);
+    EXPECT_EQ(c[1].op, ScriptOp::Down);
+    EXPECT_EQ(c[1].finger, 1);
+    EXPECT_EQ(c[1].x, 10.5f);
+    EXPECT_EQ(c[2].op, ScriptOp::Move);
+    EXPECT_EQ(c[2].y, -3.0f);
+    EXPECT_EQ(c[3].op, ScriptOp::Up);
+    EXPECT_EQ(c[3].y, 22.0f);
+    EXPECT_EQ(c[4].op, ScriptOp::Background);
+    EXPECT_EQ(c[5].op, ScriptOp::Foreground);
+    EXPECT_EQ(c[6].op, ScriptOp::Shot);
+    EXPECT_EQ(c[6].file, "out/menu.png");
+    EXPECT_EQ(c[7].op, ScriptOp::Tree);
+    EXPECT_EQ(c[7].file, "menu.json");
+    EXPECT_EQ(c[8].op, ScriptOp::Quit);
+    EXPECT_EQ(c[8].time, 10.0);
+    EXPECT_EQ(c[8].line, 11);
+
+    auto empty = host::parseScript("# nothing\n\n", "e.txt");
+    EXPECT_TRUE(empty.ok);
+    EXPECT_TRUE(empty.commands.empty());
+}
+
+TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tap 1 2", "line 1: expected \"at T COMMAND ARGS\", got 'tap 1 2'"},
+        {"at 1", "line 1: expected \"at T COMMAND ARGS\", got 'at 1'"},
+        {"at x tap 1 2", "line 1: bad time 'x' (seconds, 0 or more)"},
+        {"at -1 quit", "line 1: bad time '-1' (seconds, 0 or more)"},
+        {"at nan quit", "line 1: bad time 'nan' (seconds, 0 or more)"},
+        {"at 2 quit\nat 1 quit", "line 2: time 1 is earlier than the line before (2)"},
+        {"\n# c\nat 1 jump 3", "line 3: unknown command 'jump'"},
+        {"at 1 TAP 1 2", "line 1: unknown command 'TAP'"},
+        {"at 1 tap 1", "line 1: 'tap' needs X Y"},
+        {"at 1 tap 1 2 3", "line 1: 'tap' needs X Y"},
+        {"at 1 tap one 2", "line 1: bad X 'one'"},
+        {"at 1 tap 1 2y", "line 1: bad Y '2y'"},
+        {"at 1 down 1 2", "line 1: 'down' needs F X Y"},
+        {"at 1 move -1 2 3", "line 1: bad finger '-1' (a number from 0 to 999)"},
+        {"at 1 up 1.5 2 3", "line 1: bad finger '1.5' (a number from 0 to 999)"},
+        {"at 1 quit now", "line 1: 'quit' takes no arguments"},
+        {"at 1 background 2", "line 1: 'background' takes no arguments"},
+        {"at 1 shot", "line 1: 'shot' needs one file name"},
+        {"at 1 tree a.json b.json", "line 1: 'tree' needs one file name"},
+    };
+    for (const Case& c : cases) {
+        auto r = host::parseScript(c.text, "s.txt");
+        EXPECT_FALSE(r.ok) << c.text;
+        EXPECT_TRUE(r.commands.empty()) << c.text;
+        EXPECT_EQ(r.error, std::string("pianogame: script s.txt ") + c.error);
+    }
+}
+
+TEST(HostScriptTest, LoadsFromAFileAndReportsUnreadableOnes) {
+    std::string path = ::testing::TempDir() + "host_script_test.txt";
+    {
+        std::ofstream out(path);
+        out << "at 1 tap 2 3\nat 1 quit\n";
+    }
+    auto r = host::loadScript(path);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.commands.size(), 2u);
+    std::remove(path.c_str());
+
+    auto missing = host::loadScript("/nonexistent/dir/s.txt");
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error,
+              "pianogame: cannot read script '/nonexistent/dir/s.txt': No such file or directory");
+    auto folder = host::loadScript(::testing::TempDir());
+    EXPECT_FALSE(folder.ok);
+    EXPECT_NE(folder.error.find("not a readable file"), std::string::npos);
+}
+
+}  // namespace
