@@ -19,6 +19,8 @@ struct ActionManager::Entry {
     bool dead = false;
 };
 
+ActionManager::ActionManager() = default;
+
 ActionManager::~ActionManager() {
     clear();
 }

@@ -17,6 +17,12 @@ void Action::start(Node& target, double startTime) {
     startTime_ = startTime;
 }
 
+bool Action::interrupted() const {
+    if (!target_) return true;
+    const Scene* scene = target_->scene();
+    return !scene || !scene->isActive();
+}
+
 double Action::progress(double now) const {
     double d = duration();
     if (!(d > 0.0) || finishedAt(now)) return 1.0;
@@ -171,8 +177,7 @@ public:
             offset_ += current.duration();
             ++index_;
             started_ = false;
-            // A call step may have stopped the whole sequence.
-            if (!target_) return true;
+            if (interrupted()) return !target_;
         }
         return true;
     }
@@ -215,7 +220,7 @@ public:
             } else {
                 all = false;
             }
-            if (!target_) return true;
+            if (interrupted()) return !target_;
         }
         return all;
     }
@@ -246,7 +251,7 @@ public:
         int rounds = d > kTimeEpsilon ? kMaxRoundsPerStep : 1;
         for (int i = 0; i < rounds; ++i) {
             if (!inner_->step(now)) return false;
-            if (!target_) return true;
+            if (interrupted()) return !target_;
             double next = inner_->startTime() + d;
             inner_->start(*target_, next);
             if (now + kTimeEpsilon < next) return false;

@@ -51,6 +51,9 @@ protected:
     // Elapsed fraction 0 ... 1 at `now`; 1 for an instant action.
     double progress(double now) const;
     bool finishedAt(double now) const { return now + kTimeEpsilon >= startTime_ + duration(); }
+    // For groups, after each step they ran: true when that step stopped this action or took its
+    // target out of the running scene (a call that switched screens), so no further step may run.
+    bool interrupted() const;
 
     Node* target_ = nullptr;
     double startTime_ = 0.0;

@@ -22,6 +22,8 @@ struct Scheduler::Entry {
     bool dead = false;
 };
 
+Scheduler::Scheduler() = default;
+
 Scheduler::~Scheduler() {
     clear();
 }

@@ -1,0 +1,117 @@
+// Stand-ins for the backends in engine unit tests: a renderer that records its draw calls, a picture
+// decoder of a tiny text format, and a font renderer that makes blank pictures sized by the text.
+#pragma once
+
+#include <atomic>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/main_queue.h"
+#include "engine/core/node.h"
+#include "engine/core/renderer.h"
+#include "engine/services/font_renderer.h"
+#include "engine/services/image_decoder.h"
+
+namespace enginetest {
+
+class FakeTexture : public engine::Texture {
+public:
+    FakeTexture(int w, int h, int id) : w_(w), h_(h), id_(id) {}
+    int width() const override { return w_; }
+    int height() const override { return h_; }
+    int id() const { return id_; }
+
+private:
+    int w_, h_, id_;
+};
+
+struct DrawCall {
+    int texture;  // FakeTexture id
+    int width, height;
+    engine::Rect source;
+    engine::Vec2 corners[4];
+};
+
+class FakeRenderer : public engine::Renderer {
+public:
+    std::shared_ptr<engine::Texture> createTexture(const engine::Image& image) override {
+        ++uploads;
+        return std::make_shared<FakeTexture>(image.width, image.height, uploads);
+    }
+    void beginFrame(engine::Color) override {
+        ++frames;
+        draws.clear();
+    }
+    void drawQuad(const engine::Texture& texture, const engine::Rect& source, const engine::Vec2 corners[4],
+                  engine::Color) override {
+        auto& t = static_cast<const FakeTexture&>(texture);
+        DrawCall call{t.id(), t.width(), t.height(), source, {}};
+        for (int i = 0; i < 4; ++i) call.corners[i] = corners[i];
+        draws.push_back(call);
+    }
+    bool readCanvas(engine::Image&) override { return false; }
+    void present() override {}
+
+    int uploads = 0;
+    int frames = 0;
+    std::vector<DrawCall> draws;
+};
+
+// Pictures are files whose text is "PIC <width> <height>"; anything else fails to decode. The
+// decoder notes the thread it ran on, so tests can see the loader thread at work.
+class FakeDecoder : public engine::ImageDecoder {
+public:
+    bool decode(const std::string& bytes, engine::Image& out, std::string& error) const override {
+        lastThread = std::this_thread::get_id();
+        int w = 0, h = 0;
+        if (std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 ||
+            h > 4096) {
+            error = "not a fake picture";
+            return false;
+        }
+        out.width = w;
+        out.height = h;
+        out.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0xff);
+        return true;
+    }
+    bool readSize(const std::string& bytes, int& w, int& h) const override {
+        return std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) == 2;
+    }
+    mutable std::thread::id lastThread;
+};
+
+// A text renders as (10 * bytes) x pointSize; records what it was asked.
+class FakeFonts : public engine::FontRenderer {
+public:
+    engine::Image render(const std::string& fontFile, int pointSize, const std::string& text, engine::Color,
+                         engine::TextAlign) override {
+        ++renders;
+        lastFont = fontFile;
+        engine::Image image;
+        if (text.empty()) return image;
+        image.width = int(text.size()) * 10;
+        image.height = pointSize;
+        image.rgba.assign(std::size_t(image.width) * std::size_t(image.height) * 4, 0);
+        return image;
+    }
+    int renders = 0;
+    std::string lastFont;
+};
+
+// A director running one empty scene, stepped by hand.
+struct Stage {
+    engine::MainQueue queue;
+    engine::Director director{queue};
+    std::shared_ptr<engine::Scene> scene = engine::Scene::create();
+
+    Stage() { director.runWithScene(scene); }
+    void frames(int count, double dt) {
+        for (int i = 0; i < count; ++i) director.frame(dt);
+    }
+};
+
+}  // namespace enginetest

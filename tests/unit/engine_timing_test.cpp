@@ -1,0 +1,324 @@
+// The timing rules of timers and actions (the frame on which each call and each end falls), scene
+// replacement and the stopped loop.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/core/action_manager.h"
+#include "engine/core/actions.h"
+#include "engine/core/scheduler.h"
+#include "engine_test_fakes.h"
+
+using namespace engine;
+using enginetest::Stage;
+
+namespace {
+
+struct TimerCase {
+    const char* what;
+    double interval;
+    unsigned repeat;
+    double delay;
+    double dt;
+    int framesBefore;  // frames run before the timer is scheduled
+    int frames;
+    std::vector<long long> callFrames;
+};
+
+class TimerRule : public ::testing::TestWithParam<TimerCase> {};
+
+TEST_P(TimerRule, CallsFallOnTheExpectedFrames) {
+    const TimerCase& c = GetParam();
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    stage.frames(c.framesBefore, c.dt);
+    std::vector<long long> calls;
+    node->schedule([&](double) { calls.push_back(stage.director.frameCount()); }, c.interval, c.repeat,
+                   c.delay);
+    stage.frames(c.frames, c.dt);
+    EXPECT_EQ(calls, c.callFrames) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scheduler, TimerRule,
+    ::testing::Values(
+        // repeat + 1 calls; the next call counts from the previous call's frame (0.1 + 0.25 -> 0.4).
+        TimerCase{"overshoot dropped", 0.25, 2, 0.0, 0.1, 0, 20, {1, 4, 7}},
+        TimerCase{"delay, then interval", 0.3, 1, 1.0, 0.25, 0, 10, {4, 6}},
+        TimerCase{"delay overshoot dropped too", 1.0, 1, 0.3, 0.25, 0, 10, {2, 6}},
+        TimerCase{"interval 0 is every frame", 0.0, 3, 0.0, 0.1, 0, 10, {1, 2, 3, 4}},
+        TimerCase{"at most one call per frame", 0.05, 4, 0.0, 0.1, 0, 10, {1, 2, 3, 4, 5}},
+        TimerCase{"forever", 0.5, kRepeatForever, 0.0, 0.25, 0, 12, {1, 3, 5, 7, 9, 11}},
+        // Scheduled at t = 0.5 with delay 0.5: due at 1.0, frame 4.
+        TimerCase{"counted from the time it was scheduled", 10.0, 0, 0.5, 0.25, 2, 10, {4}},
+        // 60 steps of 1/60 s sum to a hair below 1.0; the epsilon still lets frame 60 count.
+        TimerCase{"float drift", 1.0, 0, 1.0, 1.0 / 60.0, 0, 70, {60}}));
+
+TEST(Scheduler, PassesTheTimeSinceThePreviousCallAndCanBeUnscheduled) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    std::vector<double> dts;
+    int id = node->schedule([&](double dt) { dts.push_back(dt); }, 0.5, kRepeatForever, 0.25);
+    stage.frames(4, 0.25);  // calls at 0.25 and 0.75
+    node->unschedule(id);
+    stage.frames(8, 0.25);
+    ASSERT_EQ(dts.size(), 2u);
+    EXPECT_DOUBLE_EQ(dts[0], 0.25);
+    EXPECT_DOUBLE_EQ(dts[1], 0.5);
+}
+
+TEST(Scheduler, ATimerMayUnscheduleItselfAndScheduleAnother) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    int firstCalls = 0, secondCalls = 0, id = 0;
+    id = node->schedule(
+        [&](double) {
+            ++firstCalls;
+            node->unschedule(id);
+            node->schedule([&](double) { ++secondCalls; }, 0.0, 1);
+        },
+        0.0);
+    stage.frames(5, 0.1);
+    EXPECT_EQ(firstCalls, 1);
+    // Scheduled during the timers pass and already due: first call in the same frame.
+    EXPECT_EQ(secondCalls, 2);
+}
+
+// --- actions ---------------------------------------------------------------------------------
+
+struct EndCase {
+    const char* what;
+    double duration;
+    double dt;
+    long long endFrame;
+};
+
+class ActionEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(ActionEnd, FinishesOnTheFirstFrameAtOrPastItsEnd) {
+    const EndCase& c = GetParam();
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    long long ended = -1;
+    node->runAction(
+        sequence(moveTo(c.duration, {100, 0}), call([&] { ended = stage.director.frameCount(); })));
+    stage.frames(int(c.endFrame) + 5, c.dt);
+    EXPECT_EQ(ended, c.endFrame) << c.what;
+    EXPECT_FLOAT_EQ(node->position().x, 100.0f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Actions, ActionEnd,
+                         ::testing::Values(EndCase{"exact steps", 1.0, 0.25, 4},
+                                           EndCase{"overshoot", 0.5, 0.2, 3},
+                                           EndCase{"float drift", 1.0, 1.0 / 60.0, 60},
+                                           EndCase{"zero length", 0.0, 0.1, 1}));
+
+TEST(Actions, InterpolateLinearlyAndClampAtTheEnd) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    node->setPosition(0, 10);
+    node->runAction(together(moveTo(1.0, {100, 30}), scaleTo(0.5, 3.0f), rotateBy(2.0, 90.0f)));
+    stage.frames(1, 0.25);
+    EXPECT_FLOAT_EQ(node->position().x, 25.0f);
+    EXPECT_FLOAT_EQ(node->position().y, 15.0f);
+    EXPECT_FLOAT_EQ(node->scaleX(), 2.0f);
+    EXPECT_FLOAT_EQ(node->rotation(), 11.25f);
+    stage.frames(2, 0.25);
+    EXPECT_FLOAT_EQ(node->scaleX(), 3.0f);  // done at 0.5, stays
+    EXPECT_FLOAT_EQ(node->scaleY(), 3.0f);
+    EXPECT_EQ(node->runningActions(), 1u);
+    stage.frames(10, 0.25);
+    EXPECT_FLOAT_EQ(node->position().x, 100.0f);
+    EXPECT_FLOAT_EQ(node->rotation(), 90.0f);
+    EXPECT_EQ(node->runningActions(), 0u);
+}
+
+TEST(Actions, SequenceStepsStartAtTheirTheoreticalOffsets) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    std::vector<std::pair<char, long long>> log;
+    auto mark = [&](char c) { return call([&, c] { log.emplace_back(c, stage.director.frameCount()); }); };
+    // B is due at 0.6 (0.3 + 0.3), not 0.3 after the frame (0.5) on which A fired.
+    node->runAction(
+        sequence(delay(0.3), mark('A'), delay(0.3), mark('B'), mark('C'), hide(), delay(0.0), mark('D')));
+    stage.frames(6, 0.25);
+    std::vector<std::pair<char, long long>> expected{{'A', 2}, {'B', 3}, {'C', 3}, {'D', 3}};
+    EXPECT_EQ(log, expected);
+    EXPECT_FALSE(node->isVisible());
+}
+
+TEST(Actions, ChainOfZeroWaitsStartedByCallsRunsWithinOneFrame) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    std::vector<long long> notes;
+    std::function<void(int)> next = [&](int left) {
+        notes.push_back(stage.director.frameCount());
+        if (left > 0) node->runAction(sequence(delay(0.0), call([&, left] { next(left - 1); })));
+    };
+    node->runAction(sequence(delay(0.5), call([&] { next(4); })));
+    stage.frames(3, 0.25);
+    EXPECT_EQ(notes, (std::vector<long long>{2, 2, 2, 2, 2}));
+}
+
+TEST(Actions, RepeatForeverKeepsItsRhythmAndCatchesUpOnLongFrames) {
+    Stage stage;
+    auto spinner = Node::create();
+    auto ticker = Node::create();
+    stage.scene->addChild(spinner);
+    stage.scene->addChild(ticker);
+    int ticks = 0;
+    spinner->runAction(repeatForever(rotateBy(1.0, 360.0f)));
+    ticker->runAction(repeatForever(sequence(delay(0.5), call([&] { ++ticks; }))));
+    stage.frames(5, 0.25);
+    EXPECT_FLOAT_EQ(spinner->rotation(), 450.0f);
+    EXPECT_EQ(ticks, 2);        // 0.5, 1.0
+    stage.director.frame(1.0);  // 2.25: ticks due at 1.5 and 2.0
+    EXPECT_EQ(ticks, 4);
+    EXPECT_FLOAT_EQ(spinner->rotation(), 810.0f);
+}
+
+TEST(Actions, EndlessInstantWorkIsBoundedPerFrame) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    int instant = 0;
+    node->runAction(repeatForever(call([&] { ++instant; })));
+    // A call that starts itself again, for ever: must not hang the frame.
+    long long relaunches = 0;
+    std::function<void()> relaunch = [&] {
+        ++relaunches;
+        node->runAction(call(relaunch));
+    };
+    node->runAction(call(relaunch));
+    stage.frames(1, 0.1);
+    EXPECT_EQ(instant, 1);  // a round of length 0 runs once per frame
+    EXPECT_GT(relaunches, 1);
+    EXPECT_LE(relaunches, static_cast<long long>(ActionManager::kMaxStepsPerPass));
+}
+
+TEST(Actions, StopAllActionsFromACallStepStopsTheRestOfItsSequence) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    bool after = false;
+    node->runAction(
+        repeatForever(sequence(call([&] { node->stopAllActions(); }), call([&] { after = true; }))));
+    stage.frames(3, 0.1);
+    EXPECT_FALSE(after);
+    EXPECT_EQ(node->runningActions(), 0u);
+}
+
+TEST(Actions, RemovingANodeStopsItsActionsAndTimers) {
+    Stage stage;
+    auto parent = Node::create();
+    auto child = Node::create();
+    parent->addChild(child);
+    stage.scene->addChild(parent);
+    int calls = 0;
+    child->schedule([&](double) { ++calls; }, 0.0);
+    child->runAction(moveTo(1.0, {100, 0}));
+    stage.frames(1, 0.25);
+    parent->removeFromParent();
+    stage.frames(4, 0.25);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(child->position().x, 25.0f);
+    EXPECT_EQ(stage.director.actions().size(), 0u);
+    EXPECT_EQ(stage.director.scheduler().size(), 0u);
+}
+
+// --- the frame loop -----------------------------------------------------------------------------
+
+TEST(FrameLoop, StoppedAnimationFreezesClockTimersAndActions) {
+    Stage stage;
+    auto node = Node::create();
+    stage.scene->addChild(node);
+    int calls = 0;
+    node->schedule([&](double) { ++calls; }, 0.0);
+    node->runAction(moveTo(1.0, {100, 0}));
+    stage.frames(1, 0.25);
+    stage.director.stopAnimation();
+    stage.frames(10, 0.25);
+    EXPECT_EQ(stage.director.time(), 0.25);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(node->position().x, 25.0f);
+    stage.director.startAnimation();
+    stage.frames(1, 0.25);
+    EXPECT_EQ(calls, 2);
+    EXPECT_FLOAT_EQ(node->position().x, 50.0f);  // picks up where it stood, no jump
+}
+
+TEST(FrameLoop, ReplacedSceneStopsAtOnceAndDiesAfterTheFrame) {
+    Stage stage;
+    auto layer = Layer::create();
+    stage.scene->addChild(layer);
+    std::weak_ptr<Scene> oldScene = stage.scene;
+    std::weak_ptr<Layer> oldLayer = layer;
+    int timerCalls = 0;
+    bool afterReplace = false;
+    layer->schedule([&](double) { ++timerCalls; }, 0.0);
+    auto next = Scene::create();
+    auto nextNode = Node::create();
+    next->addChild(nextNode);
+    // The layer's own action keeps a reference to it: the scene must still go.
+    layer->runAction(sequence(delay(0.5),
+                              call([&stage, next, keep = layer] { stage.director.replaceScene(next); }),
+                              call([&] { afterReplace = true; })));
+    layer->runAction(moveTo(10.0, {100, 0}));
+    layer.reset();
+    stage.scene.reset();
+
+    // The new scene's build starts an action; it runs from the next frame.
+    nextNode->runAction(moveTo(1.0, {100, 0}));
+    stage.frames(1, 0.25);
+    EXPECT_EQ(stage.director.runningScene(), oldScene.lock().get());
+    stage.frames(1, 0.25);  // t = 0.5: the switch
+    EXPECT_FALSE(afterReplace);
+    EXPECT_TRUE(oldScene.expired());
+    EXPECT_TRUE(oldLayer.expired());
+    EXPECT_EQ(stage.director.runningScene(), next.get());
+    EXPECT_EQ(timerCalls, 2);
+    EXPECT_FLOAT_EQ(nextNode->position().x, 0.0f);  // started at 0.0 but not stepped before it ran
+    stage.frames(1, 0.25);
+    EXPECT_FLOAT_EQ(nextNode->position().x, 75.0f);
+    EXPECT_EQ(stage.director.actions().size(), 1u);
+}
+
+TEST(FrameLoop, ReplaceBetweenFramesTakesEffectInTheNextFrame) {
+    Stage stage;
+    auto first = stage.scene;
+    stage.scene.reset();
+    auto second = Scene::create();
+    auto third = Scene::create();
+    int oldTimer = 0;
+    first->schedule([&](double) { ++oldTimer; }, 0.0);
+    stage.director.replaceScene(second);
+    stage.director.replaceScene(third);  // the last one wins
+    std::weak_ptr<Scene> weakSecond = second;
+    second.reset();
+    stage.frames(1, 0.1);
+    EXPECT_EQ(stage.director.runningScene(), third.get());
+    EXPECT_TRUE(weakSecond.expired());
+    EXPECT_EQ(oldTimer, 0);
+    EXPECT_EQ(first.use_count(), 1);  // only the test holds it now
+}
+
+TEST(FrameLoop, CompletionsRunAtTheStartOfTheFrameAndEndIsReported) {
+    Stage stage;
+    std::vector<double> ran;
+    stage.queue.post([&] { ran.push_back(stage.director.time()); });
+    EXPECT_TRUE(ran.empty());
+    stage.frames(1, 0.5);
+    EXPECT_EQ(ran, std::vector<double>{0.5});
+    EXPECT_FALSE(stage.director.hasEnded());
+    stage.director.end();
+    EXPECT_TRUE(stage.director.hasEnded());
+}
+
+}  // namespace
