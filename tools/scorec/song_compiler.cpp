@@ -211,8 +211,24 @@ bool isScoreFileName(const std::string& file) {
     });
 }
 
+// A source text quoted for a message; control bytes are shown as \xNN and long texts shortened.
 std::string inQuotes(const std::string& s) {
-    return "\"" + s + "\"";
+    std::string out = "\"";
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (i == 60) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x20 || c == 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        } else {
+            out += s[i];
+        }
+    }
+    return out + "\"";
 }
 
 // ---- the parser for one source -----------------------------------------------------------------
