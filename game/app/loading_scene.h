@@ -1,0 +1,39 @@
+// The splash screen: the splash picture and a turning spinner while 27 pictures load into the
+// texture cache; 9.0 s after the last of them it replaces itself with the main menu.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/core/node.h"
+
+namespace engine {
+class CachedPicture;
+}
+
+class LoadingScene : public engine::Layer {
+public:
+    static std::shared_ptr<LoadingScene> create();
+    static std::shared_ptr<engine::Scene> createScene();
+
+    LoadingScene();
+    // Adds the splash and the spinner, then starts the loads.
+    bool init();
+
+    // Starts the 27 asynchronous texture loads.
+    void loading();
+    // One completion (main thread); the picture is ignored. A failed load counts too, so the
+    // splash always leaves.
+    void loadingCallback(const std::shared_ptr<engine::CachedPicture>& sender);
+    // Replaces the running screen with a new main menu.
+    void tomain();
+
+    int32_t loadedCountForTest() const { return loadedCount; }
+
+private:
+    int32_t loadedCount = 0;
+};
+
+// The 27 pictures the splash loads, in order (the play scene, song list and keyboards find them
+// in the cache later).
+extern const char* const kPreloadedPictures[27];

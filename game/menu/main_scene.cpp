@@ -1,0 +1,78 @@
+// Main menu screen. The activity buttons that open screens of their own are wired where those
+// screens live; the share button has no click handler by design.
+#include "game/menu/main_scene.h"
+
+#include <functional>
+
+#include "engine/core/director.h"
+#include "engine/engine.h"
+#include "engine/ui/button.h"
+#include "engine/ui/picture.h"
+#include "game/app/screen_factory.h"
+
+namespace {
+// A button with one picture for its normal and pressed state and no disabled picture.
+std::shared_ptr<engine::Button> menuButton(const char* picture, float x, float y) {
+    auto button = engine::Button::create(picture, picture);
+    if (button) button->setPosition(x, y);
+    return button;
+}
+}  // namespace
+
+std::shared_ptr<MainScene> MainScene::create() { return createScreenLayer<MainScene>(); }
+
+std::shared_ptr<engine::Scene> MainScene::createScene() { return createScreenScene<MainScene>(); }
+
+MainScene::MainScene() { setClassName("MainScene"); }
+
+bool MainScene::init() {
+    visibleSize = engine::Engine::get().director().visibleSize();
+    float w = visibleSize.width, h = visibleSize.height;
+
+    if (auto background = engine::Picture::create("back_ground.png")) {
+        background->setPosition(w / 2, h / 2);
+        background->setScale(1.6f, 1.5f);
+        addChild(background);
+    }
+
+    auto challenge = menuButton("chaungguanmodel.png", 900, 450);
+    auto tutorialButton = menuButton("jiaocheng.png", 525, 525);
+    auto share = menuButton("sharemodel.png", 900, 225);
+    auto exit = menuButton("back.png", 100, 100);
+    auto freePlay = menuButton("tanzoumodel.png", 600, 225);
+    auto scoreLibrary = menuButton("jianpumodel.png", 675, 525);
+    auto drums = menuButton("studymodel.png", 675, 375);
+
+    if (tutorialButton) tutorialButton->setClickHandler([this](engine::Button&) { Tojiaocheng(); });
+    if (exit) exit->setClickHandler([this](engine::Button& sender) { tuichu(sender); });
+
+    for (const auto& button : {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums}) {
+        if (button) addChild(button);
+    }
+    return true;
+}
+
+void MainScene::Tojiaocheng() {
+    float w = visibleSize.width, h = visibleSize.height;
+    auto overlay = engine::Picture::create("jiaocheng1.png");
+    if (!overlay) overlay = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    overlay->setPosition(w / 2, h / 2);
+    addChild(overlay);
+    tutorialOverlay = overlay;
+
+    if (auto back = engine::Button::create("back.png", "back.png")) {
+        back->setPosition(1200, 680);  // in the tutorial picture's own space
+        back->setClickHandler([this](engine::Button& sender) { TomainScene(sender); });
+        overlay->addChild(back);
+    }
+}
+
+void MainScene::TomainScene(engine::Button& backButton) {
+    engine::Node* carrier = backButton.parent();
+    if (!carrier) return;
+    // Keep the button alive while its own click is still being delivered.
+    auto keepAlive = backButton.shared_from_this();
+    carrier->removeFromParent();
+}
+
+void MainScene::tuichu(engine::Button& /*sender*/) { engine::Engine::get().director().end(); }

@@ -1,0 +1,35 @@
+// The main menu: background, the four activity buttons, the tutorial overlay, exit and share.
+#pragma once
+
+#include <memory>
+
+#include "engine/core/geometry.h"
+#include "engine/core/node.h"
+
+namespace engine {
+class Button;
+class Picture;
+}  // namespace engine
+
+class MainScene : public engine::Layer {
+public:
+    static std::shared_ptr<MainScene> create();
+    static std::shared_ptr<engine::Scene> createScene();
+
+    MainScene();
+    bool init();
+
+    // Lays one more tutorial picture (with its own back button) over the menu.
+    void Tojiaocheng();
+    // Removes the tutorial picture that carries `backButton` (and the button with it).
+    void TomainScene(engine::Button& backButton);
+    // Ends the application; the sender is ignored.
+    void tuichu(engine::Button& sender);
+
+    // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).
+    engine::Picture* tutorial() const { return tutorialOverlay.lock().get(); }
+
+private:
+    engine::Size visibleSize;
+    std::weak_ptr<engine::Picture> tutorialOverlay;
+};
