@@ -186,10 +186,10 @@ void Director::frame(double dt) {
 
     if (s.next) swapScenes();
 
-    if (s.view && s.running) {
+    if (s.view) {
         Renderer& renderer = s.view->renderer();
         renderer.beginFrame(Color{0, 0, 0, 255});
-        s.running->visit(renderer, Affine{});
+        if (s.running) s.running->visit(renderer, Affine{});
     }
     s.inFrame = false;
 }
