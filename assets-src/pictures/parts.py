@@ -218,13 +218,6 @@ def candy_panel(doc, x, y, w, h, colour, r=None, lip=None, shadow=True, gloss=Tr
     return g(parts)
 
 
-def glass_panel(doc, x, y, w, h, r=24, fill=WHITE, opacity=0.82, stroke=WHITE, shadow=True):
-    """A frosted card for lists and pop-ups."""
-    parts = [rect(x, y, w, h, r, fill=fill, fill_opacity=opacity, stroke=stroke, stroke_width="3",
-                  stroke_opacity="0.9")]
-    return g(parts, filter=doc.shadow(dy=6, blur=8, opacity=0.3) if shadow else None)
-
-
 def star_points(cx, cy, r_out, r_in, n=5, rot=-90):
     pts = []
     for i in range(2 * n):
@@ -451,18 +444,6 @@ def icon_balloon(fill=WHITE):
     ])
 
 
-def icon_violin(fill=WHITE, ink=INK):
-    return g([
-        path("M50 30 C36 30 30 38 34 48 C30 52 26 58 28 68 C30 86 70 86 72 68 C74 58 70 52 66 48 "
-             "C70 38 64 30 50 30 Z", fill=fill),
-        rect(46, 2, 8, 34, 3, fill=fill),
-        path("M43 54 C40 58 40 62 43 66 M57 54 C60 58 60 62 57 66", fill="none", stroke=ink,
-             stroke_width="3", stroke_opacity="0.45", stroke_linecap="round"),
-        line(50, 20, 50, 76, stroke=ink, stroke_width="2", stroke_opacity="0.4"),
-        line(88, 10, 14, 92, stroke=fill, stroke_width="5", stroke_linecap="round"),
-    ])
-
-
 def icon_star_face(fill=WHITE, ink=INK):
     return g([
         star(50, 52, 46, fill, inner=0.5),
@@ -471,14 +452,25 @@ def icon_star_face(fill=WHITE, ink=INK):
     ])
 
 
-def icon_flute(fill=WHITE, ink=INK):
-    """A bamboo flute (dizi), slanted."""
-    parts = [g([
-        rect(6, 44, 88, 14, 7, fill=fill),
-        line(30, 44, 30, 58, stroke=ink, stroke_width="2", stroke_opacity="0.3"),
-        line(70, 44, 70, 58, stroke=ink, stroke_width="2", stroke_opacity="0.3"),
-    ] + [circle(x, 51, 3.3, fill=ink, fill_opacity="0.7") for x in (18, 42, 50, 58, 78, 86)],
-        transform="rotate(-30 50 51)")]
-    parts.append(path("M66 80 C72 70 84 72 86 82 C84 90 74 92 66 80 Z", fill="#ff5a5f"))
-    parts.append(path("M76 84 C78 92 74 98 70 98", fill="none", stroke="#ff5a5f", stroke_width="3"))
-    return g(parts)
+def icon_lyre(fill=WHITE, ink=INK):
+    """A lyre, the old sign of classical music."""
+    return g([
+        path("M26 12 C8 22 10 56 30 70 L36 62 C22 50 22 30 34 20 Z", fill=fill),
+        path("M74 12 C92 22 90 56 70 70 L64 62 C78 50 78 30 66 20 Z", fill=fill),
+        circle(28, 12, 7, fill=fill), circle(72, 12, 7, fill=fill),
+        rect(22, 20, 56, 8, 4, fill=fill),
+        path("M26 66 H74 L70 82 H30 Z", fill=fill),
+        rect(34, 82, 32, 10, 4, fill=fill),
+    ] + [line(x, 28, x, 66, stroke=fill, stroke_width="3") for x in (42, 50, 58)])
+
+
+def icon_lantern(fill=WHITE, ink=INK):
+    """A round festival lantern with its tassel."""
+    return g([
+        rect(40, 4, 20, 10, 3, fill=fill),
+        ellipse(50, 46, 38, 32, fill=fill),
+        path("M50 14 C34 24 34 68 50 78 M50 14 C66 24 66 68 50 78 M50 14 V78", fill="none", stroke=ink,
+             stroke_width="3", stroke_opacity="0.35"),
+        rect(38, 76, 24, 9, 3, fill=fill),
+        path("M44 85 H56 L58 98 H42 Z", fill=fill),
+    ])

@@ -5,10 +5,10 @@
 import math
 
 from parts import (COLOURS, INK, INK_SOFT, LATIN_FONT, NOTE_COLOURS, WHITE, Svg, base, beamed_notes,
-                   bokeh, candy_panel, circle, dark, eighth_note, ellipse, g, glass_panel, icon,
-                   icon_back_arrow, icon_balloon, icon_book, icon_drum, icon_flute, icon_list, icon_lock,
+                   bokeh, candy_panel, circle, dark, eighth_note, ellipse, g, icon,
+                   icon_back_arrow, icon_balloon, icon_book, icon_drum, icon_lantern, icon_list, icon_lock, icon_lyre,
                    icon_mic, icon_next, icon_piano, icon_play, icon_restart, icon_share, icon_sheet,
-                   icon_star_face, icon_trophy, icon_violin, label_text, light, line, path, rand, rect,
+                   icon_star_face, icon_trophy, label_text, light, line, path, rand, rect,
                    sparkle, star, text, title_text)
 
 PICTURES = {}
@@ -194,11 +194,11 @@ def menu_background():
     # Title, squeezed by 1 / 1.6 and 1 / 1.5 so that it shows upright on the canvas.
     title_fill = d.linear([(0, "#fff7a8"), (0.5, "#ffd23f"), (1, "#ff8a3c")])
     d.add(g([title_text(d, 0, 0, "快乐钢琴", 78, title_fill, outline_w=13, halo_w=23)],
-            transform=f"translate(148 56) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
-    d.add(g([g([rect(-92, -27, 184, 38, 19, fill=INK_SOFT), rect(-92, -27, 184, 35, 17.5, fill="#7b5cd6")],
-               filter=d.shadow(dy=2, blur=2, opacity=0.3)),
-             text(0, 0, "Happy Piano", 25, fill=WHITE, font=LATIN_FONT, weight="bold")],
-            transform=f"translate(148 88) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
+            transform=f"translate(148 50) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
+    # The subtitle ends above canvas y 608, where the drum kit's top bar stops covering it.
+    d.add(g([text(0, 0, "Happy Piano", 25, fill=WHITE, font=LATIN_FONT, weight="bold", stroke=INK_SOFT,
+                  stroke_width="7", stroke_linejoin="round", paint_order="stroke")],
+            transform=f"translate(148 68) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
     return d
 
 
@@ -604,3 +604,651 @@ def start_normal():
 @picture("start1.png", 80, 50)
 def start_pressed():
     return start_button(True)
+
+
+# --- song list (challenge mode) -----------------------------------------------------------------
+@picture("wutai.png", 1280, 720)
+def stage():
+    """A stage: curtains at the sides, spotlights from above, a wooden floor."""
+    d = Svg(1280, 720)
+    d.add(rect(0, 0, 1280, 720, fill=d.linear([(0, "#2b1f6e"), (0.6, "#4b2f98"), (1, "#6a3fae")])))
+    beams = []
+    for x0, x1, x2 in [(260, 120, 560), (640, 440, 840), (1020, 720, 1160)]:
+        beams.append(path(f"M{x0 - 20},0 L{x0 + 20},0 L{x2},720 L{x1},720 Z",
+                          fill=d.linear([(0, "#fff6c8", 0.32), (1, "#fff6c8", 0.0)])))
+    d.add(g(beams))
+    d.add(bokeh(d, 1280, 560, 36, seed=21, rmin=3, rmax=16, omax=0.25))
+    floor = d.linear([(0, "#b0672f"), (1, "#7a3f1c")])
+    d.add(rect(0, 610, 1280, 110, fill=floor))
+    d.add(rect(0, 606, 1280, 8, fill="#ffcc73"))
+    for k in range(1, 9):
+        x = k * 160
+        d.add(line(640 + (x - 640) * 0.75, 614, x + (x - 640) * 0.25, 720, stroke="#5e2f14", stroke_width="2",
+                   stroke_opacity="0.6"))
+    d.add(ellipse(640, 660, 420, 40, fill=d.radial([(0, "#fff2b0", 0.35), (1, "#fff2b0", 0)])))
+    for side in (0, 1):
+        parts = []
+        for k in range(5):
+            x = 24 * k
+            parts.append(path(f"M{x},0 C{x + 30},200 {x - 10},420 {x + 20 + k * 6},720 L{x + 48 + k * 6},720 "
+                              f"C{x + 20},420 {x + 60},200 {x + 30},0 Z",
+                              fill=d.linear([(0, "#ff5a7a"), (0.5, "#d8304f"), (1, "#a01c3a")], 0, 0, 1, 0)))
+        parts.append(rect(0, 0, 150, 720, fill="none"))
+        tr = "" if side == 0 else "translate(1280 0) scale(-1 1)"
+        d.add(g(parts, transform=tr or None, filter=d.shadow(dx=4, dy=0, blur=6, opacity=0.4)))
+    valance = []
+    for k in range(17):
+        valance.append(path(f"M{k * 80},0 H{k * 80 + 80} V40 C{k * 80 + 60},70 {k * 80 + 20},70 {k * 80},40 Z",
+                            fill=d.linear([(0, "#ff6a88"), (1, "#c42446")])))
+    d.add(g(valance, filter=d.shadow(dy=4, blur=4, opacity=0.35)))
+    d.add(rect(0, 0, 1280, 8, fill="#ffcc73"))
+    return d
+
+
+@picture("toulan.png", 1280, 100)
+def top_bar():
+    """The top bar of the song list, the result screen and the drum kit (shown up to 1.6 tall)."""
+    d = Svg(1280, 100)
+    d.add(rect(0, 0, 1280, 92, fill=d.linear([(0, "#8a63ff"), (1, "#5b3fd0")])))
+    d.add(rect(0, 0, 1280, 46, fill=d.linear([(0, WHITE, 0.28), (1, WHITE, 0.0)])))
+    d.add(g([path("M0,88 H1280 V100 H0 Z", fill="#2a1a5e", fill_opacity="0.35")], filter=d.blur(2)))
+    d.add(rect(0, 86, 1280, 6, fill="#ffd23f"))
+    d.add(rect(0, 86, 1280, 2, fill=WHITE, fill_opacity="0.6"))
+    d.add(bokeh(d, 1280, 80, 18, seed=31, rmin=2, rmax=10, omax=0.25))
+    for x, y, r in [(240, 30, 7), (420, 62, 5), (880, 26, 6), (1040, 60, 5)]:
+        d.add(sparkle(x, y, r, fill=WHITE, fill_opacity="0.7"))
+    return d
+
+
+@picture("musicnamebg.png", 380, 76)
+def song_list_title():
+    d = Svg(380, 76)
+    d.add(candy_panel(d, 4, 4, 372, 68, "pink", r=32))
+    d.add(g([eighth_note(48, 50, 30, WHITE), eighth_note(332, 50, 30, WHITE)], opacity=0.9))
+    d.add(label_text(d, 190, 50, "选择歌曲", 34, dark("pink")))
+    return d
+
+
+def pill_button(w, h, colour, label, icon_fn=None, pressed=False, label_size=None, icon_size=None):
+    d = Svg(w, h)
+    m = 3
+    lt, bs, dk = COLOURS[colour]
+    lip = 0 if pressed else max(3, round(h * 0.07))
+    top = m + (max(3, round(h * 0.07)) - lip)
+    face = (bs, dk, _darker(dk, 0.85)) if pressed else (lt, bs, dk)
+    d.add(candy_panel(d, m, top, w - 2 * m, h - 2 * m - (top - m), face, r=(h - 2 * m) / 2, lip=lip,
+                      gloss=not pressed))
+    body_h = h - 2 * m - max(3, round(h * 0.07))
+    cy = top + body_h / 2
+    lsz = label_size or round(body_h * 0.48)
+    if icon_fn:
+        isz = icon_size or body_h * 0.66
+        ix = m + h * 0.32
+        d.add(g([icon(icon_fn(), ix, cy - isz / 2, isz)], filter=d.shadow(dy=1.5, blur=1, opacity=0.35, colour=dk)))
+        tx = ix + isz + (w - m - h * 0.25 - (ix + isz)) / 2
+    else:
+        tx = w / 2
+    d.add(label_text(d, tx, cy + lsz * 0.36, label, lsz, dk))
+    return d
+
+
+@picture("back2.png", 140, 64)
+def back_pill():
+    return pill_button(140, 64, "red", "返回", icon_back_arrow, label_size=26, icon_size=34)
+
+
+@picture("back22.png", 140, 64)
+def back_pill_pressed():
+    return pill_button(140, 64, "red", "返回", icon_back_arrow, pressed=True, label_size=26, icon_size=34)
+
+
+@picture("MusicListBg.png", 640, 520)
+def song_list_panel():
+    # Shown 1.2 wide: the corners are drawn narrower so they look round.
+    d = Svg(640, 520)
+    d.add(rect(4, 4, 632, 508, 22 / 1.2, 22, fill="#1d1246", fill_opacity="0.55", stroke=WHITE,
+               stroke_width="3", stroke_opacity="0.85"))
+    d.add(rect(12, 12, 616, 492, 16 / 1.2, 16, fill="none", stroke="#ffd23f", stroke_width="2", stroke_opacity="0.7"))
+    return d
+
+
+@picture("BtnPanelBg.png", 270, 495)
+def category_panel():
+    # Shown 1.1 x 1.05 behind the five category buttons; its header band says what they are.
+    d = Svg(270, 495)
+    d.add(rect(4, 4, 262, 485, 22 / 1.1, 22 / 1.05, fill="#1d1246", fill_opacity="0.55", stroke=WHITE,
+               stroke_width="3", stroke_opacity="0.85"))
+    d.add(g([rect(34, 12, 202, 46, 23 / 1.1, 23 / 1.05, fill=base("yellow"))], filter=d.shadow(dy=2, blur=2)))
+    d.add(g([text(0, 0, "歌曲分类", 26, fill=INK, stroke=INK, stroke_width="0.6")],
+            transform=f"translate(135 45) scale({1 / 1.1:.4f} {1 / 1.05:.4f})"))
+    return d
+
+
+CATEGORIES = [("fenleibtn1.png", "pink", "流行音乐", icon_mic), ("fenleibtn2.png", "orange", "儿时回忆", icon_balloon),
+              ("fenleibtn3.png", "blue", "古典音乐", icon_lyre), ("fenleibtn4.png", "teal", "动漫音乐", icon_star_face),
+              ("fenleibtn5.png", "green", "民乐", icon_lantern)]
+for _name, _col, _label, _icon in CATEGORIES:
+    picture(_name, 190, 56)(lambda col=_col, label=_label, ic=_icon:
+                            pill_button(190, 56, col, label, ic, label_size=23, icon_size=34))
+
+
+@picture("cell.png", 1200, 54)
+def list_row():
+    # One row of both lists: the song list shows it 0.51 x 1.5 under white, green and yellow text,
+    # the score list 1 x 1 under a white title; hence dark glass and elliptical corners.
+    d = Svg(1200, 54)
+    d.add(rect(2, 2, 1196, 50, 20, 13, fill=d.linear([(0, "#4a3596"), (1, "#2f2070")]), fill_opacity="0.92",
+               stroke=WHITE, stroke_width="2", stroke_opacity="0.55"))
+    d.add(rect(8, 5, 1184, 16, 14, 7, fill=WHITE, fill_opacity="0.10"))
+    return d
+
+
+@picture("lock_red.png", 40, 46)
+def lock():
+    d = Svg(40, 46)
+    d.add(g([icon(icon_lock(), -3, 1, 46)], filter=d.shadow(dy=1.5, blur=1.2, opacity=0.4)))
+    return d
+
+
+# --- play scene, free play and score viewer -----------------------------------------------------
+# "back_ground_b.png" is centred 136 (play scene) or 100 (keyboards, score viewer) above the canvas
+# middle and drawn over "start_top.png", which sits 200 above it. At 1280 x 1000 it reaches the
+# bottom edge in every scene; its top 352 rows are clear so the top bar shows through above it.
+BG_B_TOP = 352
+
+
+@picture("back_ground_b.png", 1280, 1000)
+def play_background():
+    d = Svg(1280, 1000)
+    top = BG_B_TOP
+    d.add(rect(0, top, 1280, 1000 - top, fill=d.linear([(0, "#24196a"), (0.45, "#3e2a94"), (1, "#6a3fb8")])))
+    beams = []
+    for x0, spread in [(240, 260), (640, 320), (1040, 260)]:
+        beams.append(path(f"M{x0 - 30},{top} L{x0 + 30},{top} L{x0 + spread},1000 L{x0 - spread},1000 Z",
+                          fill=d.linear([(0, "#b9a8ff", 0.22), (1, "#b9a8ff", 0.0)])))
+    d.add(g(beams))
+    d.add(g([g([bokeh(d, 1280, 620, 50, seed=41, rmin=3, rmax=22, omax=0.2)], transform=f"translate(0 {top})")],
+            clip_path=d.clip(rect(0, top, 1280, 1000 - top))))
+    stars = rand(43)
+    for _ in range(40):
+        x, y = stars.uniform(0, 1280), stars.uniform(top + 10, 900)
+        d.add(circle(f"{x:.0f}", f"{y:.0f}", f"{stars.uniform(0.8, 2.2):.1f}", fill=WHITE,
+                     fill_opacity=f"{stars.uniform(0.4, 0.9):.2f}"))
+    d.add(ellipse(640, 730, 700, 110, fill=d.radial([(0, "#ff9fd2", 0.35), (1, "#ff9fd2", 0)])))
+    # The top bar's shadow falls on this picture, which lies over it.
+    d.add(rect(0, top, 1280, 22, fill=d.linear([(0, "#120a36", 0.6), (1, "#120a36", 0)])))
+    return d
+
+
+@picture("start_top.png", 800, 120)
+def play_top_bar():
+    # Shown 1.6 wide; rows 0..112 show (the play scene's canvas cuts rows 0..36 off).
+    d = Svg(800, 120)
+    d.add(rect(0, 0, 800, 120, fill=d.linear([(0, "#8a63ff"), (1, "#5b3fd0")])))
+    d.add(rect(0, 0, 800, 60, fill=d.linear([(0, WHITE, 0.2), (1, WHITE, 0.0)])))
+    d.add(rect(0, 104, 800, 6, fill="#ffd23f"))
+    d.add(rect(0, 104, 800, 2, fill=WHITE, fill_opacity="0.6"))
+    d.add(bokeh(d, 800, 100, 14, seed=51, rmin=2, rmax=8, omax=0.25))
+    title_fill = d.linear([(0, "#fff7a8"), (0.5, "#ffd23f"), (1, "#ff8a3c")])
+    d.add(g([title_text(d, 0, 0, "快乐钢琴", 44, title_fill, outline_w=8, halo_w=14)],
+            transform=f"translate(90 90) scale({1 / 1.6:.4f} 1)"))
+    d.add(g([g([eighth_note(0, 0, 30, base(c))], transform=f"translate({180 + k * 22} {88 - (k % 2) * 10}) "
+               f"scale({1 / 1.6:.4f} 1)") for k, c in enumerate(("pink", "yellow", "cyan"))]))
+    return d
+
+
+@picture("Keytiao.png", 860, 16)
+def hit_bar():
+    # Shown 1.5 x 2.0 across the lanes, just above the keys: the line a note's foot meets.
+    d = Svg(860, 16)
+    d.add(rect(0, 2, 860, 12, 6, fill=d.linear([(0, "#ff6fb1", 0), (0.5, "#ff6fb1", 0.55), (1, "#ff6fb1", 0)])))
+    d.add(rect(0, 5, 860, 6, 3, fill=d.linear([(0, "#9ff6ff", 0.3), (0.15, "#9ff6ff"), (0.85, "#9ff6ff"),
+                                                (1, "#9ff6ff", 0.3)], 0, 0, 1, 0)))
+    d.add(rect(0, 7, 860, 2, 1, fill=WHITE))
+    return d
+
+
+def burst_frame(d, t):
+    """One frame of the hit burst, t from 0 (impact) to 1 (gone), in a 128 x 128 box."""
+    c = 64
+    fade = 1 - t
+    parts = []
+    if t < 0.5:
+        parts.append(circle(c, c, 34 * (1 - t * 1.6) + 6, fill=d.radial([(0, WHITE), (0.6, "#fff6b0", 0.9),
+                                                                      (1, "#ffd23f", 0)])))
+    r = 16 + 44 * t
+    parts.append(circle(c, c, r, fill="none", stroke="#ffd23f", stroke_width=f"{10 * fade + 1.5:.1f}",
+                        stroke_opacity=f"{0.35 + 0.65 * fade:.2f}"))
+    parts.append(circle(c, c, r * 0.8, fill="none", stroke=WHITE, stroke_width=f"{4 * fade + 0.5:.1f}",
+                        stroke_opacity=f"{0.8 * fade:.2f}"))
+    for k in range(8):
+        a = math.radians(k * 45 + 22.5 * t)
+        rr = 18 + 40 * t
+        x, y = c + rr * math.cos(a), c + rr * math.sin(a)
+        col = base(NOTE_COLOURS[k % 7])
+        size = 9 * (1 - 0.7 * t)
+        parts.append(star(round(x, 1), round(y, 1), size, col, stroke=WHITE, stroke_width="1.5",
+                          opacity=f"{min(1, 1.4 * fade):.2f}"))
+    for k in range(4):
+        a = math.radians(k * 90 + 45)
+        rr = 10 + 30 * t
+        parts.append(sparkle(round(c + rr * math.cos(a), 1), round(c + rr * math.sin(a), 1), round(7 * fade + 2, 1),
+                             fill=WHITE, fill_opacity=f"{fade:.2f}"))
+    d.add(g(parts))
+
+
+ATLASES["boom.plist"] = (128, 128, [(f"0{k + 1}.png", lambda d, t=k / 5: burst_frame(d, t)) for k in range(6)])
+
+
+# --- keyboard panel ---------------------------------------------------------------------------------
+@picture("qintiao.png", 1, 1)
+def key_strip():
+    # The strip's picture is centred on the strip's position and its lower-left corner is the origin
+    # of the keys, so anything bigger than a point would shift every key by half its size.
+    d = Svg(1, 1)
+    return d
+
+
+# Octave marks behind the note labels, named after their colours.
+OCTAVE_MARKS = [("lan.png", "blue"), ("danzi.png", "purple"), ("hong.png", "red"), ("huang.png", "yellow"),
+                ("hui.png", "grey"), ("qing.png", "cyan"), ("lv.png", "green")]
+
+
+def octave_mark(colour):
+    # Pale enough for the black label (size 40) drawn over it.
+    d = Svg(84, 52)
+    lt, bs, dk = COLOURS[colour]
+    d.add(g([rect(3, 3, 78, 44, 22, fill=d.linear([(0, WHITE), (1, lt)]), stroke=bs, stroke_width="3.5")],
+            filter=d.shadow(dy=1.5, blur=1.5, opacity=0.25)))
+    d.add(rect(10, 6, 64, 12, 6, fill=WHITE, fill_opacity="0.8"))
+    return d
+
+
+for _name, _col in OCTAVE_MARKS:
+    picture(_name, 84, 52)(lambda col=_col: octave_mark(col))
+
+
+@picture("navigator_bg.png", 854, 60)
+def navigation_bar():
+    # Shown 1.5 wide: a full-width row for the arrows and the slider.
+    d = Svg(854, 60)
+    d.add(rect(0, 0, 854, 60, fill=d.linear([(0, "#5b3fd0"), (1, "#3b2778")])))
+    d.add(rect(0, 0, 854, 3, fill=WHITE, fill_opacity="0.45"))
+    d.add(rect(0, 57, 854, 3, fill="#1a0f44", fill_opacity="0.6"))
+    return d
+
+
+@picture("scrollbar.png", 880, 40)
+def slider_track():
+    # Shown 0.8 x 0.5 (704 x 20). Seven notches mark the octaves under the thumb's path.
+    d = Svg(880, 40)
+    d.add(rect(2, 4, 876, 32, 16 / 0.8 * 0.5, 16, fill="#1a0f44", fill_opacity="0.75", stroke=WHITE,
+               stroke_width="3", stroke_opacity="0.7"))
+    d.add(rect(14, 16, 852, 8, 4, fill=d.linear([(0, base("cyan")), (0.5, base("purple")), (1, base("pink"))],
+                                                 0, 0, 1, 0), fill_opacity="0.8"))
+    for k in range(1, 7):
+        x = 14 + 852 * k / 7
+        d.add(rect(x - 2, 10, 4, 20, 2, fill=WHITE, fill_opacity="0.6"))
+    return d
+
+
+@picture("sliderPoint.png", 56, 90)
+def slider_thumb():
+    # Drawn tall: the slider is scaled 0.8 x 0.5, which makes the thumb a 45-point circle.
+    d = Svg(56, 90)
+    face = d.radial([(0, WHITE), (0.6, "#ffd0ea"), (1, base("pink"))], cx=0.42, cy=0.35, r=0.7)
+    d.add(g([ellipse(28, 45, 25, 41, fill=face, stroke=WHITE, stroke_width="4")],
+            filter=d.shadow(dy=3, blur=2, opacity=0.35)))
+    d.add(ellipse(28, 45, 9, 15, fill=base("pink")))
+    return d
+
+
+def arrow_button(kind, pressed):
+    """The keyboard's navigation arrows: single (step) or double (page), pointing left or right."""
+    d = Svg(76, 56)
+    col = "cyan" if kind in ("<", ">") else "blue"
+    lt, bs, dk = COLOURS[col]
+    if pressed:
+        d.add(candy_panel(d, 3, 6, 70, 47, (bs, dk, _darker(dk, 0.8)), r=16, lip=1, gloss=False))
+        dy = 3
+    else:
+        d.add(candy_panel(d, 3, 3, 70, 50, col, r=16, lip=4))
+        dy = 0
+    tri = "M0,-13 L-16,0 L0,13 Z" if kind in ("<", "<<") else "M0,-13 L16,0 L0,13 Z"
+    xs = [38] if len(kind) == 1 else ([30, 46] if kind == "<<" else [30, 46])
+    shift = 8 if kind in ("<", "<<") else -8
+    parts = [path(tri, fill=WHITE, stroke=WHITE, stroke_width="4", stroke_linejoin="round",
+                  transform=f"translate({x + shift} {26 + dy})") for x in xs]
+    d.add(g(parts, filter=d.shadow(dy=1.5, blur=1, opacity=0.4, colour=dk)))
+    return d
+
+
+for _name, _kind, _pressed in [("left_arrow_up.png", "<<", False), ("left_arrow.png", "<<", True),
+                               ("r_arrow_up.png", "<", False), ("r_arrow_down.png", "<", True),
+                               ("f_arrow_up.png", ">", False), ("f_arrow_down.png", ">", True),
+                               ("ff_arrow_up.png", ">>", False), ("ff_arrow_down.png", ">>", True)]:
+    picture(_name, 76, 56)(lambda kind=_kind, pressed=_pressed: arrow_button(kind, pressed))
+
+
+# --- result screen ------------------------------------------------------------------------------
+@picture("pop_background.png", 1280, 720)
+def result_background():
+    d = Svg(1280, 720)
+    d.add(rect(0, 0, 1280, 720, fill=d.radial([(0, "#7a4fd0"), (0.7, "#3e2a94"), (1, "#24196a")], r=0.75)))
+    rays = []
+    for i in range(20):
+        a0, a1 = math.radians(i * 18), math.radians(i * 18 + 8)
+        rays.append(path(f"M640,360 L{640 + 1000 * math.cos(a0):.1f},{360 + 1000 * math.sin(a0):.1f} "
+                         f"L{640 + 1000 * math.cos(a1):.1f},{360 + 1000 * math.sin(a1):.1f} Z", fill=WHITE,
+                         fill_opacity="0.06"))
+    d.add(g(rays))
+    d.add(bokeh(d, 1280, 720, 40, seed=61, rmin=3, rmax=20, omax=0.18))
+    conf = rand(67)
+    for k in range(60):
+        x, y = conf.uniform(0, 1280), conf.uniform(0, 720)
+        if 130 < x < 1150 and 80 < y < 640:
+            continue
+        col = base(NOTE_COLOURS[k % 7])
+        d.add(rect(f"{x:.0f}", f"{y:.0f}", 10, 18, 2, fill=col, transform=f"rotate({conf.uniform(0, 180):.0f} {x:.0f} {y:.0f})",
+                   fill_opacity="0.85"))
+    return d
+
+
+@picture("nice.png", 1060, 580)
+def result_card():
+    # Shown 0.9 at the canvas centre (163..1117 x 99..621); the screen's white texts, the name plate,
+    # the counts, the rating and the three buttons all lie on this card.
+    d = Svg(1060, 580)
+    d.add(g([rect(10, 40, 1040, 530, 40, fill=d.linear([(0, "#4a3596"), (1, "#2a1d6e")]), fill_opacity="0.95",
+                  stroke=WHITE, stroke_width="5")], filter=d.shadow(dy=8, blur=10, opacity=0.45)))
+    d.add(rect(24, 54, 1012, 502, 30, fill="none", stroke="#ffd23f", stroke_width="2.5", stroke_opacity="0.7"))
+    # The ribbon across the top.
+    d.add(g([path("M300,18 H760 L800,52 L760,86 H300 L260,52 Z", fill=dark("pink")),
+             path("M320,10 H740 L770,48 L740,86 H320 L290,48 Z", fill=d.linear([(0, light("pink")), (1, base("pink"))]))],
+            filter=d.shadow(dy=3, blur=3, opacity=0.35)))
+    d.add(label_text(d, 530, 62, "挑战完成", 38, dark("pink")))
+    for x, y, r, col in [(250, 40, 20, "#ffd23f"), (810, 40, 20, "#ffd23f"), (215, 70, 11, WHITE), (845, 70, 11, WHITE)]:
+        d.add(star(x, y, r, col, stroke=WHITE if col != WHITE else None, stroke_width="2"))
+    return d
+
+
+@picture("pop_ge_ming.png", 320, 56)
+def result_song_plate():
+    d = Svg(320, 56)
+    d.add(rect(3, 3, 314, 50, 25, fill="#1a0f44", fill_opacity="0.7", stroke=base("yellow"), stroke_width="3"))
+    d.add(g([eighth_note(26, 38, 24, base("yellow")), eighth_note(294, 38, 24, base("yellow"))]))
+    return d
+
+
+def count_badge(word, colours, outline, w):
+    d = Svg(w, 56)
+    fill = d.linear([(0, colours[0]), (0.5, colours[1]), (1, colours[2])])
+    d.add(title_text(d, w / 2, 40, word, 34, fill, outline=outline, outline_w=7, halo_w=12, font=LATIN_FONT,
+                     weight="bold", embolden=0.8))
+    return d
+
+
+@picture("perfect.png", 170, 56)
+def result_perfect():
+    return count_badge("PERFECT", ("#fff7a8", "#ffc93c", "#ff7a3c"), "#b8410f", 170)
+
+
+@picture("miss.png", 110, 56)
+def result_miss():
+    return count_badge("MISS", ("#e6e2f2", "#a9a3bf", "#77708f"), "#4a4360", 110)
+
+
+def rating(stars_lit, word, colour):
+    """The rating medallion: a ring, up to three stars and a word."""
+    d = Svg(240, 240)
+    lt, bs, dk = COLOURS[colour]
+    d.add(g([circle(120, 124, 104, fill=dk)], filter=d.shadow(dy=5, blur=6, opacity=0.4)))
+    d.add(circle(120, 118, 104, fill=d.radial([(0, lt), (0.7, bs), (1, dk)], cx=0.45, cy=0.35)))
+    d.add(circle(120, 118, 92, fill="none", stroke=WHITE, stroke_width="4", stroke_opacity="0.8"))
+    d.add(ellipse(120, 70, 70, 34, fill=d.linear([(0, WHITE, 0.5), (1, WHITE, 0)])))
+    for k, (x, y, r) in enumerate([(70, 96, 24), (120, 80, 32), (170, 96, 24)]):
+        lit = k < stars_lit
+        d.add(star(x, y, r, "#ffd23f" if lit else "#000000", stroke=WHITE, stroke_width="3.5",
+                   fill_opacity="1" if lit else "0.2", stroke_opacity="1" if lit else "0.5"))
+    if word:
+        d.add(label_text(d, 120, 170, word, 44, dk))
+    return d
+
+
+@picture("c.png", 240, 240)
+def rating_blank():
+    # Stands in until the result screen puts the score's rating in its place.
+    return rating(0, "", "grey")
+
+
+@picture("Ratings_4.png", 240, 240)
+def rating_excellent():
+    return rating(3, "优秀", "orange")
+
+
+@picture("Ratings_5.png", 240, 240)
+def rating_good():
+    return rating(2, "良好", "green")
+
+
+@picture("Ratings_6.png", 240, 240)
+def rating_pass():
+    return rating(1, "及格", "blue")
+
+
+@picture("Ratings_7.png", 240, 240)
+def rating_try_again():
+    return rating(0, "加油", "grey")
+
+
+@picture("restart.png", 230, 84)
+def result_replay():
+    return pill_button(230, 84, "orange", "再来一次", icon_restart, label_size=30, icon_size=44)
+
+
+@picture("xuanyao.png", 230, 84)
+def result_next():
+    return pill_button(230, 84, "green", "下一首", icon_next, label_size=30, icon_size=44)
+
+
+@picture("rexuan.png", 230, 84)
+def result_song_list():
+    return pill_button(230, 84, "blue", "歌曲列表", icon_list, label_size=30, icon_size=40)
+
+
+# --- score library ------------------------------------------------------------------------------
+@picture("bg1.png", 1280, 720)
+def score_list_background():
+    # The list covers y 30..660 of the canvas (rows 60..690 here); the title sits in the band above.
+    d = Svg(1280, 720)
+    d.add(rect(0, 0, 1280, 720, fill=d.linear([(0, "#5aa8ff"), (0.5, "#4a6fe8"), (1, "#6a4fd0")])))
+    digits = rand(71)
+    for k in range(70):
+        x, y = digits.uniform(0, 1280), digits.uniform(80, 720)
+        d.add(text(f"{x:.0f}", f"{y:.0f}", str(1 + k % 7), f"{digits.uniform(22, 46):.0f}", fill=WHITE,
+                   font=LATIN_FONT, weight="bold", fill_opacity=f"{digits.uniform(0.05, 0.14):.2f}"))
+    d.add(rect(0, 0, 1280, 62, fill=d.linear([(0, "#8a63ff"), (1, "#5b3fd0")])))
+    d.add(rect(0, 56, 1280, 6, fill="#ffd23f"))
+    d.add(g([icon(icon_sheet(ink=dark("blue")), 24, 6, 48)], filter=d.shadow(dy=2, blur=1.5, opacity=0.3)))
+    title_fill = d.linear([(0, "#fff7a8"), (0.5, "#ffd23f"), (1, "#ff8a3c")])
+    d.add(title_text(d, 84, 46, "简谱曲库", 36, title_fill, outline_w=7, halo_w=12, anchor="start"))
+    d.add(text(260, 42, "点一首曲谱，下载后就能边看边弹", 20, fill=WHITE, fill_opacity="0.9", anchor="start"))
+    return d
+
+
+@picture("chakanliebiao.png", 170, 64)
+def score_list_button():
+    return pill_button(170, 64, "blue", "曲谱列表", icon_list, label_size=24, icon_size=30)
+
+
+# --- drum kit -----------------------------------------------------------------------------------
+SHELL = ("#ff8fc4", "#e0418c", "#9c1f5c")  # the kit's sparkle-pink shells
+CHROME = [(0, "#f4f4fa"), (0.5, "#a7a3b8"), (1, "#e6e4ef")]
+
+
+def chrome(d, vertical=False):
+    return d.linear(CHROME, 0, 0, 0, 1) if vertical else d.linear(CHROME, 0, 0, 1, 0)
+
+
+def cymbal(d, cx, cy, rx, ry, tilt=0, bell=True):
+    face = d.radial([(0, "#fff6c4"), (0.45, "#f7cf4a"), (0.85, "#d99a1c"), (1, "#b87a12")], cx=0.45, cy=0.4, r=0.6)
+    parts = [ellipse(cx, cy + ry * 0.18, rx, ry, fill="#8a5a0c", fill_opacity="0.55"),
+             ellipse(cx, cy, rx, ry, fill=face, stroke="#a86d10", stroke_width="1.5")]
+    for k in range(1, 5):
+        parts.append(ellipse(cx, cy, rx * k / 5, ry * k / 5, fill="none", stroke="#8a5a0c", stroke_width="1",
+                             stroke_opacity="0.28"))
+    parts.append(path(f"M{cx - rx * 0.75},{cy - ry * 0.2} A{rx * 0.8},{ry * 0.7} 0 0 1 {cx + rx * 0.3},{cy - ry * 0.62}",
+                      fill="none", stroke=WHITE, stroke_width=f"{max(2, ry * 0.12):.1f}", stroke_opacity="0.65",
+                      stroke_linecap="round"))
+    if bell:
+        parts.append(ellipse(cx, cy - ry * 0.05, rx * 0.2, ry * 0.34, fill="#e8b030", stroke="#a86d10", stroke_width="1"))
+        parts.append(ellipse(cx - rx * 0.04, cy - ry * 0.15, rx * 0.09, ry * 0.14, fill="#fff3c0"))
+    parts.append(circle(cx, cy - ry * 0.08, max(2.5, ry * 0.07), fill="#6b6680"))
+    return g(parts, transform=f"rotate({tilt} {cx} {cy})" if tilt else None)
+
+
+def stand(d, x, y0, y1, w=7):
+    return g([rect(x - w / 2, y0, w, y1 - y0, w / 2, fill=chrome(d))])
+
+
+def drum(d, cx, top, w, shell_h, head_ry):
+    """A drum seen from the front and a little above: head ellipse over a shell."""
+    lt, bs, dk = SHELL
+    x0 = cx - w / 2
+    shell = d.linear([(0, dk), (0.25, bs), (0.45, lt), (0.7, bs), (1, dk)], 0, 0, 1, 0)
+    parts = [
+        ellipse(cx, top + shell_h, w / 2, head_ry, fill=dk),
+        rect(x0, top, w, shell_h, 0, fill=shell),
+    ]
+    spark = rand(int(cx + top))
+    for _ in range(int(w * shell_h / 220)):
+        parts.append(circle(round(spark.uniform(x0 + 4, x0 + w - 4), 1), round(spark.uniform(top + 6, top + shell_h - 4), 1),
+                            round(spark.uniform(0.8, 1.8), 1), fill=WHITE, fill_opacity=f"{spark.uniform(0.3, 0.8):.2f}"))
+    # Lugs, then the bottom and top hoops.
+    for k in range(5):
+        lx = x0 + w * (0.12 + 0.19 * k)
+        lug_h = min(18, shell_h * 0.28)
+        parts.append(rect(lx - 4, top + shell_h * 0.55 - lug_h / 2, 8, lug_h, 4, fill=chrome(d), stroke="#77708f",
+                          stroke_width="0.8"))
+    parts.append(path(f"M{x0},{top + shell_h} A{w / 2},{head_ry} 0 0 0 {x0 + w},{top + shell_h}", fill="none",
+                      stroke=chrome(d), stroke_width="6"))
+    head = d.radial([(0, "#ffffff"), (0.7, "#f4f0fa"), (1, "#d8d2e6")], cx=0.45, cy=0.4)
+    parts.append(ellipse(cx, top, w / 2, head_ry, fill=head, stroke=chrome(d), stroke_width="6"))
+    parts.append(ellipse(cx - w * 0.12, top - head_ry * 0.3, w * 0.18, head_ry * 0.22, fill=WHITE, fill_opacity="0.8"))
+    return g(parts)
+
+
+def _pad(w, h, *build):
+    d = Svg(w, h)
+    parts = [b(d) for b in build]
+    d.add(g(parts, filter=d.shadow(dy=4, blur=4, opacity=0.35)))
+    return d
+
+
+@picture("openhhl.png", 200, 170)
+def hihat_open():
+    return _pad(200, 170, lambda d: stand(d, 100, 40, 168), lambda d: cymbal(d, 100, 76, 90, 26, bell=True),
+                lambda d: cymbal(d, 100, 38, 90, 26))
+
+
+@picture("closehhl.png", 210, 130)
+def hihat_closed():
+    return _pad(210, 130, lambda d: stand(d, 105, 56, 128), lambda d: cymbal(d, 105, 62, 95, 27),
+                lambda d: cymbal(d, 105, 50, 95, 27))
+
+
+def kick(mirror):
+    d = Svg(230, 230)
+    lt, bs, dk = SHELL
+    parts = [
+        path("M38 196 L16 226 M192 196 L214 226", stroke=chrome(d), stroke_width="8", stroke_linecap="round"),
+        circle(115, 112, 108, fill=d.radial([(0, bs), (0.85, bs), (1, dk)])),
+        circle(115, 112, 108, fill="none", stroke=chrome(d), stroke_width="8"),
+    ]
+    for k in range(10):
+        a = math.radians(k * 36 + 18)
+        parts.append(rect(round(115 + 100 * math.cos(a) - 5, 1), round(112 + 100 * math.sin(a) - 5, 1), 10, 10, 3,
+                          fill=chrome(d)))
+    head = d.radial([(0, "#ffffff"), (0.75, "#f6f1fb"), (1, "#d8d2e6")], cx=0.45, cy=0.4)
+    parts.append(circle(115, 112, 90, fill=head))
+    parts.append(circle(115, 112, 62, fill="none", stroke=bs, stroke_width="4", stroke_opacity="0.5"))
+    parts.append(star(115, 96, 34, base("yellow"), stroke=WHITE, stroke_width="4"))
+    parts.append(g([text(0, 0, "Happy Piano", 20, fill=bs, font=LATIN_FONT, weight="bold")],
+                   transform="translate(115 158)"))
+    # The two bass drums face each other: their shine falls on opposite sides.
+    hx, rot = (150, 30) if mirror else (80, -30)
+    parts.append(ellipse(hx, 70, 30, 14, fill=WHITE, fill_opacity="0.6", transform=f"rotate({rot} {hx} 70)"))
+    d.add(g(parts, filter=d.shadow(dy=4, blur=4, opacity=0.35)))
+    return d
+
+
+@picture("kick1.png", 230, 230)
+def kick_left():
+    return kick(False)
+
+
+@picture("kick2.png", 230, 230)
+def kick_right():
+    return kick(True)
+
+
+@picture("snare.png", 190, 150)
+def snare():
+    def build(d):
+        return g([path("M40 110 L22 148 M150 110 L168 148 M95 118 V148", stroke=chrome(d), stroke_width="5",
+                       stroke_linecap="round"),
+                  drum(d, 95, 44, 176, 60, 34)])
+    return _pad(190, 150, build)
+
+
+def tom(w=180, h=140):
+    def build(d):
+        return g([rect(w / 2 - 4, 100, 8, 40, 4, fill=chrome(d)), drum(d, w / 2, 40, w - 14, 64, 32)])
+    return _pad(w, h, build)
+
+
+@picture("tom1.png", 180, 140)
+def tom_1():
+    return tom()
+
+
+@picture("tom2.png", 180, 140)
+def tom_2():
+    return tom()
+
+
+@picture("tom3.png", 180, 140)
+def tom_3():
+    return tom()
+
+
+@picture("floorr.png", 190, 230)
+def floor_tom():
+    def build(d):
+        return g([path("M26 180 L10 228 M164 180 L180 228 M95 200 V228", stroke=chrome(d), stroke_width="6",
+                       stroke_linecap="round"),
+                  drum(d, 95, 44, 176, 146, 34)])
+    return _pad(190, 230, build)
+
+
+@picture("crash1.png", 250, 110)
+def crash_1():
+    return _pad(250, 110, lambda d: stand(d, 125, 40, 110), lambda d: cymbal(d, 125, 46, 118, 34, tilt=-6))
+
+
+@picture("splash1.png", 170, 80)
+def splash_cymbal():
+    return _pad(170, 80, lambda d: stand(d, 85, 30, 80, w=6), lambda d: cymbal(d, 85, 34, 78, 22, tilt=5))
+
+
+@picture("crash2.png", 230, 105)
+def crash_2():
+    return _pad(230, 105, lambda d: stand(d, 115, 40, 105), lambda d: cymbal(d, 115, 44, 108, 32, tilt=6))
+
+
+@picture("ride.png", 280, 120)
+def ride():
+    # Its bell is the 80 x 80 bell zone ("chushigood.png" x 20) at the picture's centre.
+    return _pad(280, 120, lambda d: stand(d, 140, 60, 120), lambda d: cymbal(d, 140, 60, 134, 40, bell=False),
+                lambda d: g([ellipse(140, 58, 34, 24, fill="#e8b030", stroke="#a86d10", stroke_width="1.5"),
+                             ellipse(134, 52, 14, 8, fill="#fff3c0")]))

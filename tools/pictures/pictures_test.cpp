@@ -6,9 +6,14 @@
 #include <SDL2/SDL_ttf.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/sprite_frames.h"
 
 namespace {
 
@@ -40,47 +45,37 @@ protected:
 // Every picture file the screens name: the 27 the splash preloads (it waits for all of them), the
 // splash and menu pictures, and those of the song list, play scene, result screen, keyboards, score
 // library and drum kit.
+// clang-format off
 const char* const kScreenPictures[] = {
     // preloaded by the splash
-    "drop_note_b.png",
-    "drop.png",
-    "BingGo_1.png",
-    "BingGo_2.png",
-    "BingGo_3.png",
-    "BingGo_4.png",
-    "chushigood.png",
-    "WhiteDropBg.png",
-    "back.png",
-    "black_down.png",
-    "black_up.png",
-    "white_down.png",
-    "white_up.png",
-    "start.png",
-    "start1.png",
-    "drop1.png",
-    "drop1b.png",
-    "drop2.png",
-    "drop2b.png",
-    "drop3.png",
-    "drop4.png",
-    "drop4b.png",
-    "drop5.png",
-    "drop5b.png",
-    "drop6.png",
-    "drop6b.png",
-    "drop7.png",
+    "drop_note_b.png", "drop.png", "BingGo_1.png", "BingGo_2.png", "BingGo_3.png", "BingGo_4.png",
+    "chushigood.png", "WhiteDropBg.png", "back.png", "black_down.png", "black_up.png", "white_down.png",
+    "white_up.png", "start.png", "start1.png", "drop1.png", "drop1b.png", "drop2.png", "drop2b.png",
+    "drop3.png", "drop4.png", "drop4b.png", "drop5.png", "drop5b.png", "drop6.png", "drop6b.png", "drop7.png",
     // splash and main menu
-    "splash.png",
-    "xuanzhuan1.png",
-    "back_ground.png",
-    "chaungguanmodel.png",
-    "jiaocheng.png",
-    "sharemodel.png",
-    "tanzoumodel.png",
-    "jianpumodel.png",
-    "studymodel.png",
-    "jiaocheng1.png",
+    "splash.png", "xuanzhuan1.png", "back_ground.png", "chaungguanmodel.png", "jiaocheng.png",
+    "sharemodel.png", "tanzoumodel.png", "jianpumodel.png", "studymodel.png", "jiaocheng1.png",
+    // song list
+    "wutai.png", "toulan.png", "musicnamebg.png", "back2.png", "back22.png", "MusicListBg.png", "BtnPanelBg.png",
+    "fenleibtn1.png", "fenleibtn2.png", "fenleibtn3.png", "fenleibtn4.png", "fenleibtn5.png", "cell.png",
+    "lock_red.png",
+    // play scene
+    "back_ground_b.png", "start_top.png", "Keytiao.png", "boom.png",
+    // result screen
+    "pop_background.png", "nice.png", "pop_ge_ming.png", "perfect.png", "miss.png", "c.png", "Ratings_4.png",
+    "Ratings_5.png", "Ratings_6.png", "Ratings_7.png", "restart.png", "xuanyao.png", "rexuan.png",
+    // keyboard panel
+    "qintiao.png", "lan.png", "danzi.png", "hong.png", "huang.png", "hui.png", "qing.png", "lv.png",
+    "navigator_bg.png", "scrollbar.png", "sliderPoint.png", "left_arrow_up.png", "left_arrow.png",
+    "r_arrow_up.png", "r_arrow_down.png", "f_arrow_up.png", "f_arrow_down.png", "ff_arrow_up.png",
+    "ff_arrow_down.png",
+    // score library
+    "bg1.png", "chakanliebiao.png",
+    // drum kit
+    "openhhl.png", "closehhl.png", "kick1.png", "kick2.png", "snare.png", "tom1.png", "tom2.png", "tom3.png",
+    "floorr.png", "crash1.png", "splash1.png", "crash2.png", "ride.png",
 };
+// clang-format on
 
 TEST_F(PictureTest, EveryPictureTheScreensNameDecodes) {
     for (const char* name : kScreenPictures) {
@@ -123,6 +118,64 @@ TEST_F(PictureTest, BellZonePictureStaysSmall) {
     ASSERT_TRUE(s);
     EXPECT_LE(s->w * 20, 100);
     EXPECT_LE(s->h * 20, 100);
+}
+
+// The keyboard strip's picture is centred on the strip's position while the keys hang from its
+// lower-left corner: it must stay a point, or every key shifts by half its size.
+TEST_F(PictureTest, KeyStripPictureIsAPoint) {
+    Surface s = loadRgba("qintiao.png");
+    ASSERT_TRUE(s);
+    EXPECT_LE(s->w, 1);
+    EXPECT_LE(s->h, 1);
+}
+
+// "back_ground_b.png" is centred 136 (play scene) or 100 (keyboards, score viewer) above the canvas
+// middle and drawn over "start_top.png", 200 above it: it must reach the canvas bottom, and its rows
+// over the top bar must be clear or they hide it.
+TEST_F(PictureTest, PlayBackgroundReachesTheBottomAndLeavesTheTopBarVisible) {
+    Surface bg = loadRgba("back_ground_b.png");
+    Surface bar = loadRgba("start_top.png");
+    ASSERT_TRUE(bg && bar);
+    EXPECT_EQ(bg->w, 1280);
+    EXPECT_EQ(bar->w * 1.6, 1280.0);
+    SDL_LockSurface(bg.get());
+    for (float centreY : {496.0f, 460.0f}) {
+        EXPECT_LE(centreY - bg->h / 2.0f, 0.0f) << "background centred at " << centreY;
+        // Rows of the background above the top bar's lower edge, less a margin for its shadow.
+        const float barBottom = centreY + 200 - bar->h / 2.0f;
+        const int clearRows = static_cast<int>(bg->h / 2.0f - (barBottom - centreY)) - 10;
+        for (int y = 0; y < clearRows; ++y) {
+            for (int x = 0; x < bg->w; x += 64) ASSERT_EQ(alphaAt(bg.get(), x, y), 0) << x << "," << y;
+        }
+    }
+    for (int x = 0; x < bg->w; x += 64) EXPECT_EQ(alphaAt(bg.get(), x, bg->h - 1), 255) << x;
+    SDL_UnlockSurface(bg.get());
+}
+
+// The hit burst: frames "01.png" ... "06.png" of "boom.plist", read by the engine's atlas reader,
+// all inside the atlas picture the plist names.
+TEST_F(PictureTest, BurstAtlasHasSixFramesInsideItsPicture) {
+    std::ifstream in(kAssets + "boom.plist", std::ios::binary);
+    ASSERT_TRUE(in);
+    const std::string xml((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const engine::Atlas atlas = engine::parseAtlasPlist(xml);
+    ASSERT_EQ(atlas.textureFile, "boom.png");
+    Surface sheet = loadRgba(atlas.textureFile);
+    ASSERT_TRUE(sheet);
+    ASSERT_EQ(atlas.frames.size(), 6u);
+    for (int k = 1; k <= 6; ++k) {
+        const std::string name = "0" + std::to_string(k) + ".png";
+        auto it = std::find_if(atlas.frames.begin(), atlas.frames.end(),
+                               [&](const engine::AtlasFrame& f) { return f.name == name; });
+        ASSERT_NE(it, atlas.frames.end()) << name;
+        EXPECT_FALSE(it->rotated) << name;
+        EXPECT_GT(it->rect.width(), 0) << name;
+        EXPECT_GE(it->rect.x0, 0) << name;
+        EXPECT_GE(it->rect.y0, 0) << name;
+        EXPECT_LE(it->rect.x1, sheet->w) << name;
+        EXPECT_LE(it->rect.y1, sheet->h) << name;
+        EXPECT_EQ(it->sourceSize.width, it->rect.width()) << name;
+    }
 }
 
 // Black keys: the visible key fills x 24..85 from top to bottom, the margins are clear, so the key

@@ -132,6 +132,109 @@ def free_play():
     return c
 
 
+def text_at(c, x, y, s, size, colour, font="fonts/default.ttf", anchor="mm"):
+    """Draws text with its anchor at canvas point (x, y) ("lb" = lower-left, "mm" = centre)."""
+    from PIL import ImageFont
+    f = ImageFont.truetype(os.path.join(ASSETS, font), size)
+    ImageDraw.Draw(c).text((x, H - y), s, fill=colour, font=f, anchor=anchor)
+
+
+def select_scene():
+    c = new()
+    put(c, "wutai.png", 0, 0, anchor=(0, 0))
+    put(c, "toulan.png", 0, 620, anchor=(0, 0))
+    put(c, "musicnamebg.png", 640, 680)
+    put(c, "back2.png", 1180, 680)
+    put(c, "MusicListBg.png", 792, 310, 1.2, 1.0)
+    put(c, "BtnPanelBg.png", 250, 308, 1.1, 1.05)
+    for k, y in enumerate((460, 380, 300, 220, 140)):
+        put(c, f"fenleibtn{k + 1}.png", 250, y, 1.3)
+    cw, ch = load("cell.png").size
+    songs = [("小星星", "lv 1", "85"), ("两只老虎", "lv 1", "0"), ("欢乐颂", "lv 2", ""), ("生日快乐", "lv 2", ""),
+             ("茉莉花", "lv 3", ""), ("卡农", "lv 4", "")]
+    for i, (name, level, score) in enumerate(songs):
+        ox, oy = 420, 70 + 480 - 80 * (i + 1)
+        put(c, "cell.png", ox + 60, oy, 0.51, 1.5, anchor=(0, 0))
+        text_at(c, ox + 550, oy + 45, level, 30, (255, 255, 0), font="fonts/Marker Felt.ttf")
+        if score:
+            text_at(c, ox + 480, oy + 45, score, 30, (255, 255, 0), font="fonts/Marker Felt.ttf")
+        else:
+            put(c, "lock_red.png", ox + 480, oy + 45)
+        put(c, "start.png", ox + 630, oy + 45, 1.4)
+        text_at(c, ox + cw / 2 - 470, oy + ch / 2 - 5, name, 30, (255, 255, 255), anchor="lb")
+        text_at(c, ox + cw / 2 - 520, oy + ch / 2 - 5, str(i), 30, (0, 255, 0), anchor="lb")
+    return c
+
+
+def result_screen():
+    c = new()
+    put(c, "pop_background.png", 640, 360)
+    put(c, "toulan.png", 640, 682)
+    put(c, "nice.png", 640, 360, 0.9)
+    put(c, "pop_ge_ming.png", 440, 470)
+    text_at(c, 440, 470, "小星星", 23, (255, 255, 255))
+    text_at(c, 320, 400, "歌曲得分:", 25, (255, 255, 255))
+    text_at(c, 440, 400, "80", 25, (255, 255, 255))
+    put(c, "perfect.png", 310, 300)
+    text_at(c, 440, 300, "12", 25, (255, 255, 255))
+    put(c, "miss.png", 590, 300)
+    text_at(c, 720, 300, "3", 25, (255, 255, 255))
+    put(c, "Ratings_4.png", 890, 370)
+    for name, x in [("restart.png", 340), ("xuanyao.png", 640), ("rexuan.png", 940)]:
+        put(c, name, x, 170)
+    return c
+
+
+def drum_kit():
+    c = new()
+    put(c, "back_ground.png", 640, 360, 1.6, 1.5)
+    put(c, "toulan.png", 640, 675, 1.0, 1.6)
+    put(c, "back2.png", 1180, 680)
+    for name, x, y in [("openhhl.png", 110, 121), ("closehhl.png", 148, 285), ("kick1.png", 430, 142),
+                       ("kick2.png", 858, 142), ("snare.png", 635, 260), ("tom1.png", 411, 393),
+                       ("tom2.png", 626, 477), ("tom3.png", 880, 393), ("floorr.png", 1180, 185),
+                       ("crash1.png", 195, 470), ("splash1.png", 480, 536), ("crash2.png", 780, 533),
+                       ("ride.png", 1110, 480)]:
+        put(c, name, x, y)
+    put(c, "chushigood.png", 1110, 480, 20)
+    return c
+
+
+def score_viewer():
+    c = new()
+    put(c, "start_top.png", 640, 660, 1.6, 1.0)
+    put(c, "back_ground_b.png", 640, 460)
+    page = Image.new("RGBA", (1280, 305), (255, 252, 240, 255))
+    d = ImageDraw.Draw(page)
+    from PIL import ImageFont
+    f = ImageFont.truetype(os.path.join(ASSETS, "fonts", "default.ttf"), 40)
+    d.text((640, 40), "小星星", fill=(0, 0, 0, 255), font=f, anchor="mm")
+    d.text((640, 150), "1 1 5 5 | 6 6 5 - | 4 4 3 3 | 2 2 1 -", fill=(0, 0, 0, 255), font=f, anchor="mm")
+    put(c, None, 0, 310, anchor=(0, 0), image=page)
+    put(c, "chakanliebiao.png", 1180, 665)
+    put(c, "navigator_bg.png", 640, 270, 1.5, 1.0)
+    put(c, "scrollbar.png", 640, 270, 0.8, 0.5)
+    put(c, "sliderPoint.png", 640, 270, 0.8, 0.5)
+    keyboard_panel(c, 50 * -51.2, 0)
+    for name, dx in [("left_arrow_up.png", -490), ("r_arrow_up.png", -400), ("f_arrow_down.png", 400),
+                     ("ff_arrow_up.png", 490)]:
+        put(c, name, 640 + dx, 270)
+    return c
+
+
+def score_list():
+    c = new()
+    put(c, "bg1.png", 0, 0, anchor=(0, 0))
+    put(c, "back.png", 1200, 680)
+    cw, ch = load("cell.png").size
+    for i, title in enumerate(["小星星", "两只老虎", "欢乐颂", "茉莉花", "月亮代表我的心", "送别", "卡农",
+                               "致爱丽丝", "铃儿响叮当", "生日快乐", "天空之城"]):
+        y = 660 - 60 * (i + 1)
+        put(c, "cell.png", 30, y, anchor=(0, 0))
+        text_at(c, 30 + cw / 2 - 80, y + ch / 2, title, 24, (255, 255, 255))
+    return c
+
+
 def exists(name):
     return os.path.exists(os.path.join(ASSETS, name))
 
@@ -160,7 +263,8 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "pictures-preview")
     os.makedirs(out, exist_ok=True)
     shots = {"main_menu": main_menu, "main_menu_loading": lambda: main_menu(True), "splash": splash,
-             "tutorial": tutorial, "play_scene": play_scene, "free_play": free_play,
+             "tutorial": tutorial, "select_scene": select_scene, "drum_kit": drum_kit, "score_viewer": score_viewer,
+             "score_list": score_list, "result_screen": result_screen, "play_scene": play_scene, "free_play": free_play,
              "contact_sheet": contact_sheet}
     for name, fn in shots.items():
         fn().convert("RGB").save(os.path.join(out, name + ".png"))
