@@ -165,6 +165,27 @@ TEST(Picture, UploadsOncePerRendererAndAgainAfterTheRendererLetGo) {
     EXPECT_EQ(second.uploads, 1);
 }
 
+TEST(Picture, TheDirectorDrawsIntoItsViewAndTakesTexturesBackFromAViewItDrops) {
+    enginetest::Stage stage;
+    auto picture = Picture::create(blank(8, 8));
+    picture->setPosition(100, 100);
+    stage.scene->addChild(picture);
+    auto first = std::make_shared<enginetest::FakeView>();
+    stage.director.setView(first);
+    stage.frames(2, 0.1);
+    EXPECT_EQ(first->renderer_.frames, 2);
+    ASSERT_EQ(first->renderer_.draws.size(), 1u);
+    EXPECT_EQ(first->renderer_.draws[0].corners[0], (Vec2{96, 96}));
+    EXPECT_EQ(first->renderer_.uploads, 1);
+
+    // The view goes: its textures must not outlive it inside the picture.
+    stage.director.setView(std::make_shared<enginetest::FakeView>());
+    stage.frames(1, 0.1);
+    EXPECT_EQ(static_cast<enginetest::FakeView*>(stage.director.view())->renderer_.uploads, 1);
+    picture->visit(first->renderer_, Affine{});
+    EXPECT_EQ(first->renderer_.uploads, 2);  // uploaded anew: the old texture was released
+}
+
 TEST(Label, RendersThroughTheFontRendererAndAgainOnChange) {
     enginetest::FakeFonts fonts;
     auto dir = std::filesystem::temp_directory_path() / "engine_label_test";

@@ -13,6 +13,7 @@
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
 #include "engine/core/renderer.h"
+#include "engine/core/view.h"
 #include "engine/services/font_renderer.h"
 #include "engine/services/image_decoder.h"
 
@@ -59,6 +60,19 @@ public:
     int uploads = 0;
     int frames = 0;
     std::vector<DrawCall> draws;
+};
+
+class FakeView : public engine::View {
+public:
+    const std::string& title() const override { return title_; }
+    void setDesignResolution(engine::Size size, engine::FitPolicy) override { design_ = size; }
+    engine::Size designSize() const override { return design_; }
+    engine::Renderer& renderer() override { return renderer_; }
+    FakeRenderer renderer_;
+
+private:
+    std::string title_ = "test";
+    engine::Size design_{};
 };
 
 // Pictures are files whose text is "PIC <width> <height>"; anything else fails to decode. The
