@@ -5,7 +5,8 @@
 // (endless for kRepeatForever): the first on the first frame whose time is >= t + delay, each next
 // one on the first frame whose time is >= (time of the previous call's frame) + interval. The
 // overshoot is dropped, there is at most one call per frame, and interval 0 means every frame.
-// Times compare with kTimeEpsilon slack (see actions.h).
+// Times compare with kTimeEpsilon slack (see actions.h). The timers pass runs before the actions
+// pass, so a timer scheduled by an action's call step is first considered in the next frame.
 #pragma once
 
 #include <cstddef>
