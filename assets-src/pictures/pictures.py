@@ -194,7 +194,7 @@ def menu_background():
     # Title, squeezed by 1 / 1.6 and 1 / 1.5 so that it shows upright on the canvas.
     title_fill = d.linear([(0, "#fff7a8"), (0.5, "#ffd23f"), (1, "#ff8a3c")])
     d.add(g([title_text(d, 0, 0, "快乐钢琴", 78, title_fill, outline_w=13, halo_w=23)],
-            transform=f"translate(148 50) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
+            transform=f"translate(148 48) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
     # The subtitle ends above canvas y 608, where the drum kit's top bar stops covering it.
     d.add(g([text(0, 0, "Happy Piano", 25, fill=WHITE, font=LATIN_FONT, weight="bold", stroke=INK_SOFT,
                   stroke_width="7", stroke_linejoin="round", paint_order="stroke")],
