@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <numeric>
 
 namespace engine {
 
@@ -229,52 +230,68 @@ SampleBuffer convertSampleRate(const SampleBuffer& sample, int rate) {
         return sample;
     }
     const int channels = sample.channels;
-    const std::size_t inFrames = sample.frames();
+    const long long inFrames = static_cast<long long>(sample.frames());
     const double ratio = static_cast<double>(rate) / sample.sampleRate;
-    // Cut off a little below the lower Nyquist frequency; 16 zero crossings each side.
+    // Windowed sinc cut off a little below the lower Nyquist frequency, 16 zero crossings each side.
     const double cutoff = std::min(1.0, ratio) * 0.95;
     constexpr int kZeroCrossings = 16;
-    constexpr int kTableSteps = 512;  // kernel samples per zero crossing
-    static const std::vector<float> kernel = [] {
-        std::vector<float> table(kZeroCrossings * kTableSteps + 2);
-        for (std::size_t j = 0; j < table.size(); ++j) {
-            double u = static_cast<double>(j) / (kZeroCrossings * kTableSteps);  // 0 ... 1
-            double x = u * kZeroCrossings;
-            double sinc = x == 0.0 ? 1.0 : std::sin(kPi * x) / (kPi * x);
-            // Blackman window over the kernel's half width.
-            double w = u >= 1.0 ? 0.0 : 0.42 + 0.5 * std::cos(kPi * u) + 0.08 * std::cos(2.0 * kPi * u);
-            table[j] = static_cast<float>(sinc * w);
-        }
-        return table;
-    }();
-    const double halfWidth = kZeroCrossings / cutoff;  // in input frames
-    const double tableScale = cutoff * kTableSteps;    // input frames -> table steps
+    const auto kernel = [cutoff](double distance) {  // distance in input frames
+        double x = std::fabs(distance) * cutoff;
+        double u = x / kZeroCrossings;
+        if (u >= 1.0) return 0.0;
+        double sinc = x < 1e-9 ? 1.0 : std::sin(kPi * x) / (kPi * x);
+        double blackman = 0.42 + 0.5 * std::cos(kPi * u) + 0.08 * std::cos(2.0 * kPi * u);
+        return cutoff * sinc * blackman;
+    };
+    const int half = static_cast<int>(std::ceil(kZeroCrossings / cutoff));
+    const int taps = 2 * half;
+
+    // Output frame n sits at input position n * M / L (L / M = the rates in lowest terms), so the
+    // fractional part takes only L values: one precomputed filter per value (polyphase).
+    long long divisor = std::gcd(static_cast<long long>(rate), static_cast<long long>(sample.sampleRate));
+    const long long up = rate / divisor, down = sample.sampleRate / divisor;
+    const long long phases = up <= 4096 ? up : 4096;  // other ratios: nearest of 4096 phases
+    std::vector<float> bank(static_cast<std::size_t>(phases * taps));
+    for (long long p = 0; p < phases; ++p) {
+        double frac = static_cast<double>(p) / static_cast<double>(phases);
+        for (int j = 0; j < taps; ++j) bank[p * taps + j] = static_cast<float>(kernel(frac + (half - 1) - j));
+    }
 
     SampleBuffer out;
     out.sampleRate = rate;
     out.channels = channels;
-    const std::size_t outFrames =
-        static_cast<std::size_t>(std::llround(static_cast<double>(inFrames) * ratio));
-    out.samples.assign(outFrames * static_cast<std::size_t>(channels), 0.0f);
-    std::vector<double> acc(static_cast<std::size_t>(channels));
-    for (std::size_t n = 0; n < outFrames; ++n) {
-        double t = static_cast<double>(n) / ratio;
-        long long first = static_cast<long long>(std::ceil(t - halfWidth));
-        long long last = static_cast<long long>(std::floor(t + halfWidth));
-        first = std::max(first, 0LL);
-        last = std::min(last, static_cast<long long>(inFrames) - 1);
-        std::fill(acc.begin(), acc.end(), 0.0);
-        for (long long k = first; k <= last; ++k) {
-            double pos = std::fabs(t - static_cast<double>(k)) * tableScale;
-            std::size_t j = static_cast<std::size_t>(pos);
-            if (j + 1 >= kernel.size()) continue;
-            double f = pos - static_cast<double>(j);
-            double weight = kernel[j] + (kernel[j + 1] - kernel[j]) * f;
-            const float* frame = &sample.samples[static_cast<std::size_t>(k) * channels];
-            for (int c = 0; c < channels; ++c) acc[c] += weight * frame[c];
+    const long long outFrames = std::llround(static_cast<double>(inFrames) * ratio);
+    out.samples.assign(static_cast<std::size_t>(outFrames * channels), 0.0f);
+    const float* in = sample.samples.data();
+    for (long long n = 0; n < outFrames; ++n) {
+        long long whole, phase;
+        if (phases == up) {
+            whole = n * down / up;
+            phase = n * down % up;
+        } else {
+            double t = static_cast<double>(n) / ratio;
+            whole = static_cast<long long>(t);
+            phase = std::min(phases - 1, static_cast<long long>((t - whole) * phases + 0.5));
         }
-        for (int c = 0; c < channels; ++c) {
-            out.samples[n * channels + c] = static_cast<float>(acc[c] * cutoff);
+        const float* h = &bank[phase * taps];
+        long long first = whole - (half - 1);
+        int from = static_cast<int>(std::max(0LL, -first));
+        int to = static_cast<int>(std::min<long long>(taps, inFrames - first));
+        float* o = &out.samples[n * channels];
+        if (channels == 2) {
+            float left = 0.0f, right = 0.0f;
+            for (int j = from; j < to; ++j) {
+                left += h[j] * in[(first + j) * 2];
+                right += h[j] * in[(first + j) * 2 + 1];
+            }
+            o[0] = left;
+            o[1] = right;
+        } else {
+            for (int c = 0; c < channels; ++c) {
+                float acc = 0.0f;
+                for (int j = from; j < to; ++j) acc += h[j] * in[(first + j) * channels + c];
+                o[c] = acc;
+            }
         }
     }
     return out;
