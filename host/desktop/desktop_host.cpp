@@ -1,0 +1,480 @@
+// The desktop host: engine set-up with the SDL or headless backends, the game's start, the frame
+// loop with its clock, input and life-cycle forwarding, script commands, and the orderly end.
+#include "host/desktop/desktop_host.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "engine/backend/headless/headless_sound.h"
+#include "engine/backend/headless/headless_view.h"
+#include "engine/backend/sdl/sdl_font_renderer.h"
+#include "engine/backend/sdl/sdl_image_decoder.h"
+#include "engine/backend/sdl/sdl_sound.h"
+#include "engine/backend/sdl/sdl_window_view.h"
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/core/work_tracker.h"
+#include "engine/engine.h"
+#include "engine/services/effect_player.h"
+#include "engine/services/log.h"
+
+// The game's entry point (the phone's host calls it with its JNI environment and activity).
+extern "C" void pianogame_native_start(void* env, void* activity);
+
+namespace host {
+
+namespace {
+
+// A real-time frame longer than this (a stall, a debugger) is counted as this long, so the game
+// never sees time jump.
+constexpr double kMaxFrameDt = 0.1;
+// Frame-rate cap of a real-time run (vsync may already hold it there).
+constexpr double kFramePeriod = 1.0 / 60.0;
+
+// SIGINT and SIGTERM end the loop so the program still shuts down in order.
+std::atomic<bool> g_stopRequested{false};
+void onStopSignal(int) {
+    g_stopRequested.store(true);
+}
+
+bool hasEnv(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The video drivers to try: the user's SDL_VIDEODRIVER, else the desktop's own (Wayland, X11).
+// SDL would otherwise fall back to its offscreen driver and "open" a window nobody can see.
+std::string videoDrivers() {
+    if (hasEnv("SDL_VIDEODRIVER")) return std::getenv("SDL_VIDEODRIVER");
+    std::string drivers;
+    if (hasEnv("WAYLAND_DISPLAY")) drivers = "wayland";
+    if (hasEnv("DISPLAY")) drivers += drivers.empty() ? "x11" : ",x11";
+    return drivers;
+}
+
+// Writes through a temporary file renamed over `path`, so that a reader polling for the file
+// never sees half of it.
+bool replaceFile(const std::string& path, const std::function<bool(const std::string&)>& write,
+                 std::string& error) {
+    std::string temporary = path + ".tmp";
+    if (!write(temporary)) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = std::strerror(errno);
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool savePng(const engine::Image& image, const std::string& path, std::string& error) {
+    return replaceFile(
+        path,
+        [&](const std::string& file) {
+            SDL_Surface* surface =
+                SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                                   image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+            if (!surface) {
+                error = SDL_GetError();
+                return false;
+            }
+            bool ok = IMG_SavePNG(surface, file.c_str()) == 0;
+            if (!ok) error = IMG_GetError();
+            SDL_FreeSurface(surface);
+            return ok;
+        },
+        error);
+}
+
+bool saveText(const std::string& text, const std::string& path, std::string& error) {
+    return replaceFile(
+        path,
+        [&](const std::string& file) {
+            std::ofstream out(file, std::ios::binary | std::ios::trunc);
+            out << text;
+            out.close();
+            if (!out) error = std::strerror(errno);
+            return static_cast<bool>(out);
+        },
+        error);
+}
+
+class DesktopHost {
+public:
+    DesktopHost(const Options& options, const std::vector<ScriptCommand>& script)
+        : options_(options), script_(script) {}
+
+    int run();
+
+private:
+    std::unique_ptr<engine::Engine> makeEngine();
+    std::shared_ptr<engine::View> makeView(const std::string& title);
+    void loop();
+    void handleEvent(const SDL_Event& event);
+    void runCommand(const ScriptCommand& command);
+    void runCapture(const ScriptCommand& command);
+    void enterBackground();
+    void enterForeground();
+    engine::Vec2 windowPoint(float x, float y) const;
+    engine::Vec2 touchPoint(float normalisedX, float normalisedY) const;
+    engine::Director& director() { return engine_->director(); }
+
+    const Options& options_;
+    const std::vector<ScriptCommand>& script_;
+    std::unique_ptr<engine::Engine> engine_;
+    engine::Application* app_ = nullptr;
+    std::weak_ptr<engine::SdlWindowView> window_;
+    bool background_ = false;
+    bool quit_ = false;
+    bool mouseDown_ = false;
+    std::map<SDL_FingerID, int> fingers_;  // SDL touch fingers -> engine fingers 1, 2, ...
+    std::vector<engine::Vec2> pendingTapUps_;
+    int exitCode_ = 0;
+};
+
+std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
+    engine::EngineSetup setup;
+    setup.packageDir = options_.assets;
+    setup.writableDir = options_.writable;
+    setup.logFile = options_.log;
+    setup.audioLogFile = options_.audioLog;
+    setup.images = std::make_unique<engine::SdlImageDecoder>();
+    setup.fonts =
+        std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(options_.assets));
+    if (options_.headless) {
+        setup.sound = engine::createHeadlessSoundDevice(options_.audioWav);
+    } else {
+        setup.sound = engine::createSdlSoundDevice();
+        // No sound card: the game runs silently rather than not at all.
+        if (!setup.sound) setup.sound = engine::createHeadlessSoundDevice("");
+    }
+    return std::make_unique<engine::Engine>(std::move(setup));
+}
+
+std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
+    std::string error;
+    if (options_.headless) {
+        auto view = engine::HeadlessView::create(title, error);
+        if (!view)
+            logTagged(engine::LogPriority::Error, "host", "cannot make the headless view: %s", error.c_str());
+        return view;
+    }
+    // A fixed-step run goes as fast as it can: waiting for the vertical blank would only slow it.
+    auto view = engine::SdlWindowView::create(title, options_.fixedDt <= 0.0, error);
+    if (!view) {
+        logTagged(engine::LogPriority::Error, "host", "cannot open the window: %s", error.c_str());
+        return nullptr;
+    }
+    logTagged(engine::LogPriority::Info, "host", "window renderer %s, vsync %s",
+              static_cast<engine::SdlRenderer&>(view->renderer()).driverName().c_str(),
+              view->vsync() ? "on" : "off");
+    window_ = view;
+    return view;
+}
+
+engine::Vec2 DesktopHost::windowPoint(float x, float y) const {
+    if (auto window = window_.lock()) return window->toCanvas(x, y);
+    return {x, static_cast<float>(engine::kCanvasHeight) - y};
+}
+
+engine::Vec2 DesktopHost::touchPoint(float normalisedX, float normalisedY) const {
+    engine::Size canvas{static_cast<float>(engine::kCanvasWidth), static_cast<float>(engine::kCanvasHeight)};
+    if (auto window = window_.lock()) canvas = window->designSize();
+    return {normalisedX * canvas.width, (1.0f - normalisedY) * canvas.height};
+}
+
+void DesktopHost::enterBackground() {
+    if (background_) return;
+    background_ = true;
+    // The phone cancels touches when the app leaves the screen.
+    if (mouseDown_) director().touchCancelled(0);
+    mouseDown_ = false;
+    for (const auto& finger : fingers_) director().touchCancelled(finger.second);
+    fingers_.clear();
+    app_->onBackground();
+}
+
+void DesktopHost::enterForeground() {
+    if (!background_) return;
+    background_ = false;
+    app_->onForeground();
+}
+
+void DesktopHost::handleEvent(const SDL_Event& event) {
+    auto ownWindow = [&](Uint32 id) {
+        auto window = window_.lock();
+        return window && window->windowId() == id;
+    };
+    switch (event.type) {
+        case SDL_QUIT:
+            quit_ = true;
+            break;
+        case SDL_APP_WILLENTERBACKGROUND:
+            enterBackground();
+            break;
+        case SDL_APP_DIDENTERFOREGROUND:
+            enterForeground();
+            break;
+        case SDL_WINDOWEVENT:
+            if (!ownWindow(event.window.windowID)) break;
+            switch (event.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    enterBackground();
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    enterForeground();
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    quit_ = true;
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            // Touches also arrive as mouse events; they are handled as fingers below.
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                mouseDown_ || background_)
+                break;
+            mouseDown_ = true;
+            director().touchBegan(
+                0, windowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            break;
+        case SDL_MOUSEMOTION:
+            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
+            director().touchMoved(
+                0, windowPoint(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
+                !mouseDown_)
+                break;
+            mouseDown_ = false;
+            director().touchEnded(
+                0, windowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
+            break;
+        case SDL_FINGERDOWN: {
+            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || background_ ||
+                fingers_.count(event.tfinger.fingerId))
+                break;
+            int id = 1;  // the smallest number not held by another finger
+            while (
+                std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; }))
+                ++id;
+            fingers_[event.tfinger.fingerId] = id;
+            director().touchBegan(id, touchPoint(event.tfinger.x, event.tfinger.y));
+            break;
+        }
+        case SDL_FINGERMOTION: {
+            auto found = fingers_.find(event.tfinger.fingerId);
+            if (found != fingers_.end())
+                director().touchMoved(found->second, touchPoint(event.tfinger.x, event.tfinger.y));
+            break;
+        }
+        case SDL_FINGERUP: {
+            auto found = fingers_.find(event.tfinger.fingerId);
+            if (found == fingers_.end()) break;
+            director().touchEnded(found->second, touchPoint(event.tfinger.x, event.tfinger.y));
+            fingers_.erase(found);
+            break;
+        }
+        case SDL_RENDER_DEVICE_RESET:
+            logTagged(engine::LogPriority::Warn, "host",
+                      "the graphics device was reset; pictures may be lost");
+            break;
+        default:
+            break;
+    }
+}
+
+void DesktopHost::runCommand(const ScriptCommand& c) {
+    engine::Vec2 point{c.x, c.y};
+    switch (c.op) {
+        case ScriptOp::Tap:
+            director().touchBegan(0, point);
+            pendingTapUps_.push_back(point);
+            break;
+        case ScriptOp::Down:
+            director().touchBegan(c.finger, point);
+            break;
+        case ScriptOp::Move:
+            director().touchMoved(c.finger, point);
+            break;
+        case ScriptOp::Up:
+            director().touchEnded(c.finger, point);
+            break;
+        case ScriptOp::Background:
+            enterBackground();
+            break;
+        case ScriptOp::Foreground:
+            enterForeground();
+            break;
+        case ScriptOp::Shot:
+        case ScriptOp::Tree:
+        case ScriptOp::Quit:
+            break;  // after the frame, see runCapture()
+    }
+}
+
+void DesktopHost::runCapture(const ScriptCommand& c) {
+    std::string error;
+    if (c.op == ScriptOp::Quit) {
+        quit_ = true;
+    } else if (c.op == ScriptOp::Tree) {
+        if (!saveText(director().dumpTree() + "\n", c.file, error)) {
+            std::fprintf(stderr, "pianogame: script line %d: cannot write '%s': %s\n", c.line, c.file.c_str(),
+                         error.c_str());
+            exitCode_ = 1;
+        }
+    } else if (c.op == ScriptOp::Shot) {
+        engine::View* view = director().view();
+        engine::Image canvas;
+        if (!view || !view->renderer().readCanvas(canvas)) {
+            std::fprintf(stderr, "pianogame: script line %d: no canvas to take '%s' from\n", c.line,
+                         c.file.c_str());
+            exitCode_ = 1;
+        } else if (!savePng(canvas, c.file, error)) {
+            std::fprintf(stderr, "pianogame: script line %d: cannot write '%s': %s\n", c.line, c.file.c_str(),
+                         error.c_str());
+            exitCode_ = 1;
+        }
+    }
+}
+
+void DesktopHost::loop() {
+    const bool fixed = options_.fixedDt > 0.0;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 start = SDL_GetPerformanceCounter();
+    Uint64 previous = start;
+    double hostTime = 0.0;
+    std::size_t next = 0;
+    std::vector<const ScriptCommand*> captures;
+    while (true) {
+        Uint64 frameStart = SDL_GetPerformanceCounter();
+        // The loop keeps turning while the game is in the background (only the engine's frames
+        // stop), so the first frame back measures one loop turn, not the time spent away.
+        double dt = options_.fixedDt;
+        if (fixed) {
+            hostTime += dt;
+        } else {
+            dt = std::min(kMaxFrameDt, static_cast<double>(frameStart - previous) / frequency);
+            hostTime = static_cast<double>(frameStart - start) / frequency;
+            previous = frameStart;
+        }
+
+        if (!options_.headless) {
+            SDL_Event event;
+            while (SDL_PollEvent(&event)) handleEvent(event);
+        }
+        for (engine::Vec2 point : pendingTapUps_) director().touchEnded(0, point);
+        pendingTapUps_.clear();
+        captures.clear();
+        for (; next < script_.size() && script_[next].time <= hostTime; ++next) {
+            runCommand(script_[next]);
+            if (script_[next].op == ScriptOp::Shot || script_[next].op == ScriptOp::Tree ||
+                script_[next].op == ScriptOp::Quit)
+                captures.push_back(&script_[next]);
+        }
+
+        if (!background_) {
+            // Background work (texture loads, downloads, the preload thread) lands before the
+            // frame, so a fixed-step run sees it in the same frame every time.
+            if (fixed) engine_->work().waitIdle();
+            director().frame(dt);
+        }
+        engine_->effects().advance(dt);  // sound effects keep playing in the background
+        for (const ScriptCommand* capture : captures) runCapture(*capture);
+        if (engine::View* view = director().view(); view && !background_) view->renderer().present();
+
+        if (director().hasEnded() || quit_ || g_stopRequested.load()) break;
+        if (!fixed) {
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+            if (spent < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - spent) * 1000.0));
+        }
+    }
+}
+
+int DesktopHost::run() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    if (!options_.headless) {
+        std::string drivers = videoDrivers();
+        if (drivers.empty()) {
+            std::fprintf(stderr, "pianogame: no display available; use --headless, or run under xvfb-run\n");
+            return 1;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr,
+                         "pianogame: no display available (%s); use --headless, or run under xvfb-run\n",
+                         SDL_GetError());
+            return 1;
+        }
+    } else if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "pianogame: SDL cannot start: %s\n", SDL_GetError());
+        return 1;
+    }
+
+    engine_ = makeEngine();
+    director().setViewFactory([this](const std::string& title) { return makeView(title); });
+    pianogame_native_start(nullptr, nullptr);
+    app_ = engine::Application::instance();
+    if (!app_) {
+        std::fprintf(stderr, "pianogame: the game made no application object\n");
+        engine_.reset();
+        SDL_Quit();
+        return 1;
+    }
+    if (!options_.headless) {
+        engine::ContextAttributes a = app_->contextAttributes();
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+    }
+    if (!app_->onLaunched()) {
+        std::fprintf(stderr, "pianogame: the game did not start\n");
+        exitCode_ = 1;
+    } else if (!options_.headless && window_.expired()) {
+        std::fprintf(stderr, "pianogame: no window could be opened (see the log)\n");
+        exitCode_ = 1;
+    } else {
+        loop();
+    }
+
+    // The application first (it joins its threads, which use the engine), then the engine.
+    delete app_;
+    app_ = nullptr;
+    engine_.reset();
+    SDL_Quit();
+    return exitCode_;
+}
+
+}  // namespace
+
+int runDesktop(const Options& options, const std::vector<ScriptCommand>& script) {
+    DesktopHost host(options, script);
+    return host.run();
+}
+
+}  // namespace host

@@ -1,0 +1,124 @@
+"""The real program, headless with a fixed step: the splash and then the menu, the tutorial
+picture after a tap, a run that repeats byte for byte, and a background that stops the clock."""
+
+import os
+import unittest
+
+import e2e_common as e2e
+
+STEP = "0.0166666667"
+
+FLOW = """\
+# splash at 1 s, menu at 12 s, then the tutorial button (525, 525)
+at 1 tree splash.json
+at 1 shot splash.png
+at 12 tree menu.json
+at 12 shot menu.png
+at 12.5 tap 525 525
+at 13 tree tutorial.json
+at 13 shot tutorial.png
+at 13 quit
+"""
+
+
+def run_flow(name):
+    folder = e2e.fresh_dir(name)
+    e2e.write(os.path.join(folder, "flow.txt"), FLOW)
+    rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "flow.txt", "--assets", e2e.ARGS.assets,
+                            "--writable", os.path.join(folder, "writable"), "--audio-log", "audio.jsonl",
+                            "--audio-wav", "audio.wav", "--log", "debug.log"], cwd=folder)
+    return folder, rc, err
+
+
+class HeadlessRunTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.first, cls.rc1, cls.err1 = run_flow("headless_a")
+        cls.second, cls.rc2, cls.err2 = run_flow("headless_b")
+
+    def tree(self, name):
+        return e2e.load_tree(os.path.join(self.first, name))
+
+    def test_runs_end_cleanly(self):
+        self.assertEqual(self.rc1, 0, self.err1)
+        self.assertEqual(self.rc2, 0, self.err2)
+
+    def test_splash_then_menu(self):
+        splash = self.tree("splash.json")
+        self.assertEqual(splash["scene"], "LoadingScene")
+        self.assertAlmostEqual(splash["time"], 1.0, places=6)
+        self.assertIn("splash.png", e2e.pictures(splash))
+        self.assertIn("xuanzhuan1.png", e2e.pictures(splash))
+
+        menu = self.tree("menu.json")
+        self.assertEqual(menu["scene"], "MainScene")
+        self.assertAlmostEqual(menu["time"], 12.0, places=6)
+        buttons = [n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "jiaocheng.png"]
+        self.assertEqual(len(buttons), 1)
+        x0, y0, x1, y1 = buttons[0]["box"]
+        self.assertTrue(x0 < 525 < x1 and y0 < 525 < y1, buttons[0]["box"])
+        self.assertNotIn("jiaocheng1.png", e2e.pictures(menu))
+
+        for shot in ["splash.png", "menu.png", "tutorial.png"]:
+            self.assertEqual(e2e.png_size(os.path.join(self.first, shot)), (1280, 720), shot)
+        with open(os.path.join(self.first, "splash.png"), "rb") as a, \
+                open(os.path.join(self.first, "menu.png"), "rb") as b:
+            self.assertNotEqual(a.read(), b.read())
+
+    def test_tap_opens_the_tutorial_picture(self):
+        tutorial = self.tree("tutorial.json")
+        self.assertEqual(tutorial["scene"], "MainScene")
+        self.assertIn("jiaocheng1.png", e2e.pictures(tutorial))
+
+    def test_a_run_repeats_byte_for_byte(self):
+        files = ["splash.json", "splash.png", "menu.json", "menu.png", "tutorial.json", "tutorial.png",
+                 "audio.jsonl", "audio.wav"]
+        for name in files:
+            with self.subTest(file=name):
+                with open(os.path.join(self.first, name), "rb") as a, open(os.path.join(self.second, name), "rb") as b:
+                    first, second = a.read(), b.read()
+                self.assertGreater(len(first), 0)
+                self.assertTrue(first == second, name + " differs between two runs of the same script")
+        with open(os.path.join(self.first, "audio.wav"), "rb") as f:
+            self.assertEqual(f.read(4), b"RIFF")
+
+
+class BackgroundTest(unittest.TestCase):
+    def test_engine_clock_stands_still_in_the_background(self):
+        folder = e2e.fresh_dir("headless_background")
+        # Ten seconds away during the splash: at host time 12 the engine has run only 2 s, so the
+        # splash is still up; by host time 21 (engine 11 s) the menu has come.
+        e2e.write(os.path.join(folder, "bg.txt"), """\
+at 1 background
+at 6 shot away.png
+at 11 foreground
+at 12 tree back.json
+at 21 tree later.json
+at 21 quit
+""")
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "bg.txt", "--assets", e2e.ARGS.assets,
+                                "--writable", os.path.join(folder, "writable")], cwd=folder)
+        self.assertEqual(rc, 0, err)
+        back = e2e.load_tree(os.path.join(folder, "back.json"))
+        self.assertEqual(back["scene"], "LoadingScene")
+        self.assertAlmostEqual(back["time"], 2.0, delta=0.02)
+        later = e2e.load_tree(os.path.join(folder, "later.json"))
+        self.assertEqual(later["scene"], "MainScene")
+        self.assertAlmostEqual(later["time"], 11.0, delta=0.02)
+        self.assertEqual(e2e.png_size(os.path.join(folder, "away.png")), (1280, 720))
+
+
+class CaptureFailureTest(unittest.TestCase):
+    def test_a_capture_that_cannot_be_written_fails_the_run(self):
+        folder = e2e.fresh_dir("headless_capture_failure")
+        e2e.write(os.path.join(folder, "bad.txt"), "at 0.1 shot /nonexistent/dir/x.png\nat 0.1 tree ok.json\n"
+                                                  "at 0.2 quit\n")
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "bad.txt", "--assets", e2e.ARGS.assets,
+                                "--writable", os.path.join(folder, "writable")], cwd=folder)
+        self.assertEqual(rc, 1, err)
+        self.assertIn("pianogame: script line 1: cannot write '/nonexistent/dir/x.png'", err)
+        self.assertTrue(os.path.exists(os.path.join(folder, "ok.json")))  # the run went on
+
+
+if __name__ == "__main__":
+    e2e.main()

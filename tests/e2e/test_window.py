@@ -1,0 +1,97 @@
+"""The real program in a real window under Xvfb: the splash, then the menu, and a mouse click on
+the tutorial button (at the window point of canvas point (525, 525), after the window has been
+resized so x and y stretch differently) that lays the tutorial picture over the menu."""
+
+import os
+import signal
+import subprocess
+import unittest
+
+import e2e_common as e2e
+
+# Window size after the resize: 0.75 x 0.833 of the canvas (exact fit stretches x and y apart).
+WIDTH, HEIGHT = 960, 600
+
+
+def script():
+    lines = ["at 1 tree splash.json", "at 1 shot splash.png"]
+    # The game runs on the real clock here: dump the tree four times a second for the test to
+    # follow, and a picture every second to look at afterwards.
+    for quarter in range(40, 240):
+        t = quarter / 4
+        lines.append("at %g tree live.json" % t)
+        if quarter % 4 == 0:
+            lines.append("at %g shot live.png" % t)
+    lines.append("at 60 quit")
+    return "\n".join(lines) + "\n"
+
+
+def xdotool(env, *args):
+    proc = subprocess.run(["xdotool"] + list(args), env=env, capture_output=True, text=True, timeout=30)
+    if proc.returncode != 0:
+        raise AssertionError("xdotool %s failed: %s" % (" ".join(args), proc.stderr))
+    return proc.stdout
+
+
+def geometry(env, window):
+    values = dict(line.split("=", 1) for line in xdotool(env, "getwindowgeometry", "--shell", window).split())
+    return int(values["WIDTH"]), int(values["HEIGHT"])
+
+
+def scene_with(path, scene, picture=None):
+    if not os.path.exists(path):
+        return None
+    tree = e2e.load_tree(path)  # written whole, then renamed into place
+    if tree["scene"] != scene or (picture and picture not in e2e.pictures(tree)):
+        return None
+    return tree
+
+
+class WindowTest(unittest.TestCase):
+    def test_splash_menu_and_a_click_on_the_tutorial_button(self):
+        folder = e2e.fresh_dir("window")
+        e2e.write(os.path.join(folder, "window.txt"), script())
+        xvfb = e2e.Xvfb()
+        env = xvfb.env()
+        # SDL loads the X11 extension libraries at run time and unloads them when it quits, and
+        # they keep a few allocations of their own (a bare SDL window shows the same): with the
+        # libraries gone a leak report cannot even name them. Memory errors are still checked
+        # here; leaks of the program's own code are checked by the headless runs.
+        asan = env.get("ASAN_OPTIONS", "")
+        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        program = subprocess.Popen([e2e.ARGS.program, "--script", "window.txt", "--assets", e2e.ARGS.assets,
+                                    "--writable", os.path.join(folder, "writable"), "--log", "debug.log"],
+                                   cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        try:
+            window = xdotool(env, "search", "--sync", "--name", "^My Game$").split()[0]
+            xdotool(env, "windowsize", window, str(WIDTH), str(HEIGHT))
+            e2e.wait_for(lambda: geometry(env, window) == (WIDTH, HEIGHT), 10, "the window to take its new size")
+
+            splash = e2e.wait_for(lambda: scene_with(os.path.join(folder, "splash.json"), "LoadingScene"), 30,
+                                  "the splash")
+            self.assertIn("splash.png", e2e.pictures(splash))
+            live = os.path.join(folder, "live.json")
+            menu = e2e.wait_for(lambda: scene_with(live, "MainScene"), 40, "the menu")
+            self.assertNotIn("jiaocheng1.png", e2e.pictures(menu))
+
+            # Canvas (525, 525), origin bottom-left, in window pixels, origin top-left.
+            x = round(525 * WIDTH / 1280)
+            y = round((720 - 525) * HEIGHT / 720)
+            xdotool(env, "mousemove", "--window", window, str(x), str(y), "click", "1")
+            tutorial = e2e.wait_for(lambda: scene_with(live, "MainScene", "jiaocheng1.png"), 20,
+                                    "the tutorial picture")
+            self.assertGreater(tutorial["time"], menu["time"])
+
+            program.send_signal(signal.SIGTERM)  # the program ends its loop and shuts down in order
+            out, err = program.communicate(timeout=60)
+            self.assertEqual(program.returncode, 0, err)
+            self.assertEqual(e2e.png_size(os.path.join(folder, "splash.png")), (1280, 720))
+        finally:
+            if program.poll() is None:
+                program.kill()
+                program.communicate()
+            xvfb.close()
+
+
+if __name__ == "__main__":
+    e2e.main()
