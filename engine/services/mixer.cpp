@@ -214,11 +214,30 @@ void Mixer::render(float* out, int frames) {
         int block = std::min(frames, kBlockFrames);
         Command command;
         while (starts_.pop(command)) beginVoice(command);
-        std::fill(mix_.begin(), mix_.begin() + block * 2, 0.0f);
-        for (Voice& v : voices_) {
-            if (v.active) mixVoice(v, mix_.data(), block);
+        bool sounding = false;
+        for (const Voice& v : voices_) sounding = sounding || v.active;
+        if (!sounding && quietFrames_ >= smooth_.size()) {
+            // Nothing plays and the look-ahead has drained: the output is silence. The limiter is
+            // put at rest, as it would be after a long silence, so it costs nothing until a voice starts.
+            std::fill(out, out + block * 2, 0.0f);
+            if (!limiterAtRest_) {
+                std::fill(delay_.begin(), delay_.end(), 0.0f);
+                std::fill(required_.begin(), required_.end(), 1.0f);
+                std::fill(smooth_.begin(), smooth_.end(), 1.0f);
+                smoothSum_ = static_cast<double>(smooth_.size());
+                envelope_ = 1.0f;
+                framesSinceReduction_ = INT_MAX;
+                limiterAtRest_ = true;
+            }
+        } else {
+            std::fill(mix_.begin(), mix_.begin() + block * 2, 0.0f);
+            for (Voice& v : voices_) {
+                if (v.active) mixVoice(v, mix_.data(), block);
+            }
+            limit(mix_.data(), out, block);
+            limiterAtRest_ = false;
+            quietFrames_ = sounding ? 0 : quietFrames_ + static_cast<std::size_t>(block);
         }
-        limit(mix_.data(), out, block);
         framesRendered_.fetch_add(static_cast<std::uint64_t>(block), std::memory_order_relaxed);
         out += block * 2;
         frames -= block;

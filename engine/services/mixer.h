@@ -138,6 +138,8 @@ private:
     double smoothSum_ = 0.0;
     float envelope_ = 1.0f;
     int framesSinceReduction_ = 1 << 30;
+    std::size_t quietFrames_ = 0;  // frames rendered since the last voice ended
+    bool limiterAtRest_ = false;
     float releaseCoefficient_ = 0.0f;
 };
 

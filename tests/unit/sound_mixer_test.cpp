@@ -98,6 +98,23 @@ TEST(SoundMixer, OutputLagsByTheLookAheadAndKeepsTheSampleExactly) {
     EXPECT_EQ(out[(lag + s->frames() + 10) * 2], 0.0f);
 }
 
+TEST(SoundMixer, AVoiceAfterALongSilenceIsMixedLikeTheFirst) {
+    // Loud enough for the limiter to act; a second later it is at rest again, and the silence
+    // in between leaves nothing behind in its look-ahead.
+    Mixer mixer;
+    auto s = sine(440.0, 0.05, 1.0f);
+    const int lag = mixer.settings().lookaheadFrames;
+    mixer.start(s, request(1.0f, 0.0f, 2.5f));
+    std::vector<float> first = render(mixer, 4096);
+    float peak = 0.0f;
+    for (float v : first) peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, mixer.settings().ceiling, 0.01f);
+    render(mixer, 44100);
+    mixer.start(s, request(1.0f, 0.0f, 2.5f));
+    std::vector<float> again = render(mixer, 4096);
+    for (std::size_t i = 0; i < s->frames() + lag; ++i) ASSERT_EQ(first[i * 2], again[i * 2]) << i;
+}
+
 TEST(SoundMixer, PitchChangesTheLengthByResampling) {
     const std::size_t frames = 2000;
     struct Case {
