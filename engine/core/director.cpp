@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/action_manager.h"
+#include "engine/core/json_text.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
 #include "engine/core/renderer.h"
@@ -247,68 +248,27 @@ Scheduler& Director::scheduler() {
 
 namespace {
 
-std::string quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    return out + "\"";
-}
-
-template <class T>
-std::string number(T value) {
-    if (!std::isfinite(value)) return "null";
-    if (value == 0) value = 0;  // no "-0"
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
-}
-
 std::string optionalText(const std::optional<std::string>& text) {
-    return text ? quote(*text) : "null";
+    return text ? jsonQuote(*text) : "null";
 }
 
 void dumpNode(const Node& node, std::string& out) {
     Rect box = node.canvasBox();
-    out += "{\"kind\": " + quote(node.kind());
+    out += "{\"kind\": " + jsonQuote(node.kind());
     out += ", \"picture\": " + optionalText(node.dumpPicture());
     out += ", \"text\": " + optionalText(node.dumpText());
-    out += ", \"x\": " + number(node.position().x) + ", \"y\": " + number(node.position().y);
-    out += ", \"anchor\": [" + number(node.anchorPoint().x) + ", " + number(node.anchorPoint().y) + "]";
-    out += ", \"scale\": [" + number(node.scaleX()) + ", " + number(node.scaleY()) + "]";
-    out += ", \"rotation\": " + number(node.rotation());
+    out += ", \"x\": " + jsonNumber(node.position().x) + ", \"y\": " + jsonNumber(node.position().y);
+    out += ", \"anchor\": [" + jsonNumber(node.anchorPoint().x) + ", " + jsonNumber(node.anchorPoint().y) + "]";
+    out += ", \"scale\": [" + jsonNumber(node.scaleX()) + ", " + jsonNumber(node.scaleY()) + "]";
+    out += ", \"rotation\": " + jsonNumber(node.rotation());
     out += ", \"z\": " + std::to_string(node.z());
     out += ", \"tag\": " + std::to_string(node.tag());
-    out += ", \"name\": " + (node.name().empty() ? std::string("null") : quote(node.name()));
+    out += ", \"name\": " + (node.name().empty() ? std::string("null") : jsonQuote(node.name()));
     out += std::string(", \"visible\": ") + (node.isVisible() ? "true" : "false");
     std::optional<bool> enabled = node.dumpEnabled();
     out += std::string(", \"enabled\": ") + (enabled ? (*enabled ? "true" : "false") : "null");
-    out += ", \"box\": [" + number(box.x0) + ", " + number(box.y0) + ", " + number(box.x1) + ", " +
-           number(box.y1) + "]";
+    out += ", \"box\": [" + jsonNumber(box.x0) + ", " + jsonNumber(box.y0) + ", " + jsonNumber(box.x1) + ", " +
+           jsonNumber(box.y1) + "]";
     out += ", \"children\": [";
     bool first = true;
     for (const auto& child : node.children()) {
@@ -323,8 +283,8 @@ void dumpNode(const Node& node, std::string& out) {
 
 std::string Director::dumpTree() const {
     const Scene* scene = state_->running.get();
-    std::string out = "{\"scene\": " + quote(scene ? scene->dumpName() : std::string()) +
-                      ", \"time\": " + number(state_->time) + ", \"nodes\": [";
+    std::string out = "{\"scene\": " + jsonQuote(scene ? scene->dumpName() : std::string()) +
+                      ", \"time\": " + jsonNumber(state_->time) + ", \"nodes\": [";
     if (scene) {
         bool first = true;
         for (const auto& child : scene->children()) {

@@ -1,8 +1,7 @@
 // Audio log writer: JSON Lines, flushed per line so a crash keeps what was requested.
 #include "engine/services/audio_log.h"
 
-#include <charconv>
-#include <cmath>
+#include "engine/core/json_text.h"
 
 namespace engine {
 
@@ -15,44 +14,14 @@ AudioLog::~AudioLog() {
     if (file_) std::fclose(file_);
 }
 
-std::string AudioLog::quote(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                if (c < 0x20) {
-                    char buf[8];
-                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
-                    out += buf;
-                } else {
-                    out += static_cast<char>(c);
-                }
-        }
-    }
-    out += '"';
-    return out;
-}
-
-std::string AudioLog::number(double value) {
-    if (!std::isfinite(value)) return "null";
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, value);
-    return std::string(buf, result.ptr);
-}
-
 void AudioLog::preload(double time, const std::string& path) {
-    writeLine("{\"t\": " + number(time) + ", \"op\": \"preload\", \"path\": " + quote(path) + "}");
+    writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"preload\", \"path\": " + jsonQuote(path) + "}");
 }
 
 void AudioLog::play(double time, const std::string& path, bool loop, float pitch, float pan, float gain) {
-    writeLine("{\"t\": " + number(time) + ", \"op\": \"play\", \"path\": " + quote(path) +
-              ", \"loop\": " + (loop ? "true" : "false") + ", \"pitch\": " + number(pitch) +
-              ", \"pan\": " + number(pan) + ", \"gain\": " + number(gain) + "}");
+    writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"play\", \"path\": " + jsonQuote(path) +
+              ", \"loop\": " + (loop ? "true" : "false") + ", \"pitch\": " + jsonNumber(pitch) +
+              ", \"pan\": " + jsonNumber(pan) + ", \"gain\": " + jsonNumber(gain) + "}");
 }
 
 void AudioLog::writeLine(const std::string& line) {

@@ -22,11 +22,6 @@ public:
     void preload(double time, const std::string& path);
     void play(double time, const std::string& path, bool loop, float pitch, float pan, float gain);
 
-    // JSON string literal of `text` (quotes included), with control bytes escaped.
-    static std::string quote(const std::string& text);
-    // Shortest text that reads back as the same double ("1", "0.5", "4.0166666666666666").
-    static std::string number(double value);
-
 private:
     void writeLine(const std::string& line);
 
