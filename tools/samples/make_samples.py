@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Renders the game's 98 sound samples from Debian's General MIDI soundfont (FluidR3 GM).
+"""Renders the game's 99 sound files from Debian's General MIDI soundfont (FluidR3 GM).
 
 85 piano notes c1 ... c8 ("1111/<name>.mp3"), the count-in "1111/go.mp3" and 13 drums
 ("jzg/<name>.ogg"). Every piano note is measured after rendering and rendered again with a pitch
@@ -273,7 +273,8 @@ def encode_mp3(x, path, seed, work):
 def encode_ogg(x, path, seed, work):
     wav = os.path.join(work, "enc.wav")
     write_wav16(wav, x, seed)
-    subprocess.run(["oggenc", "--quiet", "-q", "4", "-o", path, wav], check=True)
+    # A fixed stream serial number (oggenc picks a random one) keeps the output the same run to run.
+    subprocess.run(["oggenc", "--quiet", "-q", "4", "--serial", str(seed), "-o", path, wav], check=True)
 
 
 def make_note(midi_key, out_dir, work):
