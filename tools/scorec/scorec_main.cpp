@@ -19,15 +19,6 @@ const char kUsage[] =
     "                                          write the five list files into ASSETS_DIR\n"
     "  scorec --check SONGS_DIR ASSETS_DIR     exit 1 when ASSETS_DIR is not what --library makes\n";
 
-bool readFile(const std::string& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = buffer.str();
-    return true;
-}
-
 int reportProblems(const std::vector<scorec::Problem>& problems) {
     for (const scorec::Problem& p : problems) std::fprintf(stderr, "%s\n", p.text().c_str());
     std::fprintf(stderr, "%zu problem%s\n", problems.size(), problems.size() == 1 ? "" : "s");
@@ -36,7 +27,7 @@ int reportProblems(const std::vector<scorec::Problem>& problems) {
 
 int compileOne(const std::string& source, const std::string& output) {
     std::string text;
-    if (!readFile(source, text)) {
+    if (!scorec::readFile(source, text)) {
         std::fprintf(stderr, "%s: cannot read\n", source.c_str());
         return 1;
     }
@@ -67,7 +58,7 @@ int compileOne(const std::string& source, const std::string& output) {
 
 int printOne(const std::string& path) {
     std::string bytes;
-    if (!readFile(path, bytes)) {
+    if (!scorec::readFile(path, bytes)) {
         std::fprintf(stderr, "%s: cannot read\n", path.c_str());
         return 1;
     }

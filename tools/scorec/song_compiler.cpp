@@ -635,6 +635,8 @@ std::string shown(const std::string& s) {
     return out + "\"";
 }
 
+}  // namespace
+
 bool readFile(const fs::path& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
@@ -643,8 +645,6 @@ bool readFile(const fs::path& path, std::string& content) {
     content = buffer.str();
     return true;
 }
-
-}  // namespace
 
 std::string formatMs(long long us) {
     std::string s = std::to_string(us / 1000);

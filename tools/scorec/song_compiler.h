@@ -3,6 +3,7 @@
 // Used by the scorec program and the tests; single-threaded, no global state.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -83,5 +84,8 @@ bool writeLibrary(const Library& library, const std::string& assetsDir, std::vec
 // Compares the library with the files in assetsDir (including stray score files). Returns the
 // differences, one line each; empty when the package is exactly the compiler's output.
 std::vector<std::string> compareLibrary(const Library& library, const std::string& assetsDir);
+
+// Reads the whole file at `path` into `content`; false when it cannot be opened.
+bool readFile(const std::filesystem::path& path, std::string& content);
 
 }  // namespace scorec
