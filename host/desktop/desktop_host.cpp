@@ -42,6 +42,7 @@ namespace {
 constexpr double kMaxFrameDt = 0.1;
 // Frame-rate cap of a real-time run (vsync may already hold it there).
 constexpr double kFramePeriod = 1.0 / 60.0;
+constexpr double kStatsPeriod = 10.0;
 
 // SIGINT and SIGTERM end the loop so the program still shuts down in order.
 std::atomic<bool> g_stopRequested{false};
@@ -366,6 +367,10 @@ void DesktopHost::loop() {
     double hostTime = 0.0;
     std::size_t next = 0;
     std::vector<const ScriptCommand*> captures;
+    // Frame statistics of a real-time run, written to the log every kStatsPeriod seconds.
+    int statsFrames = 0;
+    double statsWork = 0.0;
+    Uint64 statsStart = start;
     while (true) {
         Uint64 frameStart = SDL_GetPerformanceCounter();
         // The loop keeps turning while the game is in the background (only the engine's frames
@@ -405,7 +410,19 @@ void DesktopHost::loop() {
 
         if (director().hasEnded() || quit_ || g_stopRequested.load()) break;
         if (!fixed) {
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - frameStart) / frequency;
+            Uint64 now = SDL_GetPerformanceCounter();
+            double spent = static_cast<double>(now - frameStart) / frequency;
+            ++statsFrames;
+            statsWork += spent;
+            double statsSeconds = static_cast<double>(now - statsStart) / frequency;
+            if (statsSeconds >= kStatsPeriod) {
+                logTagged(engine::LogPriority::Debug, "host",
+                          "%d frames in %.1f s, %.2f ms of work per frame", statsFrames, statsSeconds,
+                          1000.0 * statsWork / statsFrames);
+                statsFrames = 0;
+                statsWork = 0.0;
+                statsStart = now;
+            }
             if (spent < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - spent) * 1000.0));
         }
     }

@@ -9,6 +9,7 @@ import subprocess
 import sys
 import time
 import unittest
+import zlib
 
 ARGS = None
 
@@ -86,6 +87,54 @@ def png_size(path):
     if head[:8] != b"\x89PNG\r\n\x1a\n" or head[12:16] != b"IHDR":
         raise AssertionError(path + " is not a PNG file")
     return struct.unpack(">II", head[16:24])
+
+
+def png_rows(path, count):
+    """The first `count` rows of an 8-bit RGBA PNG file (as written by the program), each as bytes."""
+    with open(path, "rb") as f:
+        data = f.read()
+    width, height = struct.unpack(">II", data[16:24])
+    if data[24] != 8 or data[25] != 6:
+        raise AssertionError(path + " is not 8-bit RGBA")
+    pos, packed = 8, b""
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        if kind == b"IDAT":
+            packed += data[pos + 8:pos + 8 + length]
+        pos += 12 + length
+    raw = zlib.decompressobj().decompress(packed, (width * 4 + 1) * count)
+    rows, previous, stride = [], bytearray(width * 4), width * 4
+    for y in range(min(count, height)):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            left = line[i - 4] if i >= 4 else 0
+            up = previous[i]
+            if kind == 1:
+                line[i] = (line[i] + left) & 255
+            elif kind == 2:
+                line[i] = (line[i] + up) & 255
+            elif kind == 3:
+                line[i] = (line[i] + ((left + up) >> 1)) & 255
+            elif kind == 4:
+                corner = previous[i - 4] if i >= 4 else 0
+                p = left + up - corner
+                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
+                line[i] = (line[i] + (left if pa <= pb and pa <= pc else up if pb <= pc else corner)) & 255
+        rows.append(bytes(line))
+        previous = line
+    return rows
+
+
+def mean_difference(rows_a, rows_b, x0, x1, y0, y1):
+    """Mean absolute difference of the R, G and B values in a region (pixels, top-left origin)."""
+    total, n = 0, 0
+    for y in range(y0, y1):
+        a, b = rows_a[y], rows_b[y]
+        for x in range(x0, x1):
+            for c in range(3):
+                total += abs(a[4 * x + c] - b[4 * x + c])
+                n += 1
+    return total / n
 
 
 def wait_for(predicate, timeout, what):

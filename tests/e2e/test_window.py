@@ -47,18 +47,45 @@ def scene_with(path, scene, picture=None):
     return tree
 
 
+def without_leak_check(env):
+    """SDL loads the X11 extension libraries at run time and unloads them when it quits, and they
+    keep a few allocations of their own (a bare SDL window shows the same): with the libraries gone
+    a leak report cannot even name them. Memory errors are still checked in a window run; leaks of
+    the program's own code are checked by the headless runs."""
+    asan = env.get("ASAN_OPTIONS", "")
+    env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+    return env
+
+
+# The top of the splash (title, sky, no spinner): the same picture however it is drawn.
+SPLASH_REGION = (0, 1280, 0, 200)
+
+
 class WindowTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        folder = e2e.fresh_dir("window_reference")
+        e2e.write(os.path.join(folder, "ref.txt"), "at 1 shot ref.png\nat 1 quit\n")
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", "0.0166666667", "--script", "ref.txt", "--assets",
+                                e2e.ARGS.assets, "--writable", os.path.join(folder, "writable")], cwd=folder)
+        if rc != 0:
+            raise AssertionError("headless reference run failed: " + err)
+        cls.reference = e2e.png_rows(os.path.join(folder, "ref.png"), SPLASH_REGION[3])
+        cls.xvfb = e2e.Xvfb()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.xvfb.close()
+
+    def assert_looks_like_the_reference(self, shot):
+        rows = e2e.png_rows(shot, SPLASH_REGION[3])
+        difference = e2e.mean_difference(rows, self.reference, *SPLASH_REGION)
+        self.assertLess(difference, 2.0, shot + " differs from the headless splash (colours or orientation)")
+
     def test_splash_menu_and_a_click_on_the_tutorial_button(self):
         folder = e2e.fresh_dir("window")
         e2e.write(os.path.join(folder, "window.txt"), script())
-        xvfb = e2e.Xvfb()
-        env = xvfb.env()
-        # SDL loads the X11 extension libraries at run time and unloads them when it quits, and
-        # they keep a few allocations of their own (a bare SDL window shows the same): with the
-        # libraries gone a leak report cannot even name them. Memory errors are still checked
-        # here; leaks of the program's own code are checked by the headless runs.
-        asan = env.get("ASAN_OPTIONS", "")
-        env["ASAN_OPTIONS"] = (asan + ":" if asan else "") + "detect_leaks=0"
+        env = without_leak_check(self.xvfb.env())
         program = subprocess.Popen([e2e.ARGS.program, "--script", "window.txt", "--assets", e2e.ARGS.assets,
                                     "--writable", os.path.join(folder, "writable"), "--log", "debug.log"],
                                    cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
@@ -85,12 +112,26 @@ class WindowTest(unittest.TestCase):
             program.send_signal(signal.SIGTERM)  # the program ends its loop and shuts down in order
             out, err = program.communicate(timeout=60)
             self.assertEqual(program.returncode, 0, err)
-            self.assertEqual(e2e.png_size(os.path.join(folder, "splash.png")), (1280, 720))
+            self.assert_looks_like_the_reference(os.path.join(folder, "splash.png"))
         finally:
             if program.poll() is None:
                 program.kill()
                 program.communicate()
-            xvfb.close()
+
+    def test_opengl_renderer_draws_the_same_picture(self):
+        # Without a graphics card the program picks SDL's software renderer on its own; the
+        # OpenGL path (what a player with a graphics card gets) is asked for by name.
+        folder = e2e.fresh_dir("window_opengl")
+        e2e.write(os.path.join(folder, "gl.txt"), "at 1 shot gl.png\nat 1 quit\n")
+        env = without_leak_check(self.xvfb.env())
+        env["SDL_RENDER_DRIVER"] = "opengl"
+        rc, out, err = e2e.run(["--script", "gl.txt", "--assets", e2e.ARGS.assets, "--writable",
+                                os.path.join(folder, "writable"), "--log", "debug.log"], cwd=folder, env=env)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(folder, "debug.log"), encoding="utf-8") as f:
+            self.assertIn("window renderer opengl", f.read())
+        self.assertEqual(e2e.png_size(os.path.join(folder, "gl.png")), (1280, 720))
+        self.assert_looks_like_the_reference(os.path.join(folder, "gl.png"))
 
 
 if __name__ == "__main__":

@@ -6,8 +6,11 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
 #include <mutex>
 #include <unordered_set>
+
+#include "engine/services/log.h"
 
 namespace engine {
 
@@ -28,6 +31,27 @@ Point toPixels(Vec2 canvas) {
 
 bool isWhole(float value) {
     return std::fabs(value - std::round(value)) < 1e-3f;
+}
+
+// The name of the OpenGL rasteriser behind `renderer` ("llvmpipe (LLVM 15.0.6, 256 bits)", a GPU's
+// name), or "" when the renderer does not draw with OpenGL.
+std::string openGlRasteriser(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0)
+        return "";
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+// Mesa's CPU rasterisers: drawing through them costs several cores where SDL's own software
+// renderer needs a fraction of one.
+bool isSoftwareRasteriser(const std::string& name) {
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer", "SWR"})
+        if (name.find(cpu) != std::string::npos) return true;
+    return false;
 }
 
 }  // namespace
@@ -96,6 +120,18 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bo
                                                           std::string& error) {
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
+    const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    bool userChose = chosen && *chosen;
+    std::string rasteriser = renderer ? openGlRasteriser(renderer) : "";
+    if (renderer && !userChose && isSoftwareRasteriser(rasteriser)) {
+        // No graphics card (a virtual machine, Xvfb): draw with SDL's software renderer instead,
+        // straight into the window's own framebuffer.
+        logTagged(LogPriority::Info, "render",
+                  "OpenGL runs on the CPU here (%s): using SDL's software renderer", rasteriser.c_str());
+        SDL_DestroyRenderer(renderer);
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        renderer = nullptr;
+    }
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) {
@@ -115,7 +151,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bo
     SDL_SetTextureBlendMode(target, SDL_BLENDMODE_NONE);
     SDL_RendererInfo info{};
     SDL_GetRendererInfo(renderer, &info);
-    bool hasVsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // SDL's software renderer accepts the vsync flag but cannot wait for the display.
+    bool hasVsync =
+        (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && info.name && std::strcmp(info.name, "software") != 0;
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(core), nullptr, target, hasVsync));
