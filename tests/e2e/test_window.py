@@ -90,13 +90,13 @@ class WindowTest(unittest.TestCase):
                                     "--writable", os.path.join(folder, "writable"), "--log", "debug.log"],
                                    cwd=folder, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
-            window = xdotool(env, "search", "--sync", "--name", "^My Game$").split()[0]
-            xdotool(env, "windowsize", window, str(WIDTH), str(HEIGHT))
-            e2e.wait_for(lambda: geometry(env, window) == (WIDTH, HEIGHT), 10, "the window to take its new size")
-
             splash = e2e.wait_for(lambda: scene_with(os.path.join(folder, "splash.json"), "LoadingScene"), 30,
                                   "the splash")
             self.assertIn("splash.png", e2e.pictures(splash))
+            # Looked up once the game draws: SDL may replace the window while it sets up OpenGL.
+            window = xdotool(env, "search", "--sync", "--name", "^My Game$").split()[-1]
+            xdotool(env, "windowsize", window, str(WIDTH), str(HEIGHT))
+            e2e.wait_for(lambda: geometry(env, window) == (WIDTH, HEIGHT), 10, "the window to take its new size")
             live = os.path.join(folder, "live.json")
             menu = e2e.wait_for(lambda: scene_with(live, "MainScene"), 40, "the menu")
             self.assertNotIn("jiaocheng1.png", e2e.pictures(menu))
