@@ -365,6 +365,7 @@ void DesktopHost::loop() {
     const Uint64 start = SDL_GetPerformanceCounter();
     Uint64 previous = start;
     double hostTime = 0.0;
+    long long turns = 0;
     std::size_t next = 0;
     std::vector<const ScriptCommand*> captures;
     // Frame statistics of a real-time run, written to the log every kStatsPeriod seconds.
@@ -377,7 +378,8 @@ void DesktopHost::loop() {
         // stop), so the first frame back measures one loop turn, not the time spent away.
         double dt = options_.fixedDt;
         if (fixed) {
-            hostTime += dt;
+            // A product, not a running sum: "at 0.7" with a 0.1 s step must not slip a frame.
+            hostTime = static_cast<double>(++turns) * dt;
         } else {
             dt = std::min(kMaxFrameDt, static_cast<double>(frameStart - previous) / frequency);
             hostTime = static_cast<double>(frameStart - start) / frequency;
@@ -391,7 +393,8 @@ void DesktopHost::loop() {
         for (engine::Vec2 point : pendingTapUps_) director().touchEnded(0, point);
         pendingTapUps_.clear();
         captures.clear();
-        for (; next < script_.size() && script_[next].time <= hostTime; ++next) {
+        // A nanosecond of slack absorbs the rounding of decimal step sizes.
+        for (; next < script_.size() && script_[next].time <= hostTime + 1e-9; ++next) {
             runCommand(script_[next]);
             if (script_[next].op == ScriptOp::Shot || script_[next].op == ScriptOp::Tree ||
                 script_[next].op == ScriptOp::Quit)
