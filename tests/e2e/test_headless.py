@@ -1,6 +1,7 @@
 """The real program, headless with a fixed step: the splash and then the menu, the tutorial
 picture after a tap, a run that repeats byte for byte, and a background that stops the clock."""
 
+import json
 import os
 import unittest
 
@@ -81,6 +82,32 @@ class HeadlessRunTest(unittest.TestCase):
                 self.assertTrue(first == second, name + " differs between two runs of the same script")
         with open(os.path.join(self.first, "audio.wav"), "rb") as f:
             self.assertEqual(f.read(4), b"RIFF")
+
+    def test_audio_log_preloads_every_sample_in_order_before_the_first_frame(self):
+        # The expected order is written out here independently of the game's own list: piano notes
+        # by letter a..g, octave 1..7 with each raised note after its plain note, c8 after c7m,
+        # then the drums in the kit's order. The count-in is not preloaded.
+        piano = []
+        for letter in "abcdefg":
+            for octave in range(1, 8):
+                piano.append(f"1111/{letter}{octave}.mp3")
+                if letter in "cdfga":
+                    piano.append(f"1111/{letter}{octave}m.mp3")
+            if letter == "c":
+                piano.append("1111/c8.mp3")
+        drums = ["closehh", "crash1", "crash2", "floor", "kick", "openhh", "ride", "snare", "splash",
+                 "tom1", "tom2", "tom3", "bell"]
+        expected = piano + [f"jzg/{name}.ogg" for name in drums]
+        self.assertEqual(len(expected), 98)
+
+        with open(os.path.join(self.first, "audio.jsonl"), encoding="utf-8") as f:
+            requests = [json.loads(line) for line in f]
+        preloads = [r for r in requests if r["op"] == "preload"]
+        self.assertEqual([r["path"] for r in preloads], expected)
+        self.assertTrue(all(r["t"] == 0 for r in preloads), "a preload was logged after the first frame")
+        self.assertEqual(requests[:98], preloads)  # nothing else comes between them
+        for path in expected:  # every preloaded sample is in the package
+            self.assertTrue(os.path.isfile(os.path.join(e2e.ARGS.assets, path)), path)
 
 
 class BackgroundTest(unittest.TestCase):
