@@ -2,8 +2,6 @@
 // after each pass.
 #include "engine/core/action_manager.h"
 
-#include <algorithm>
-
 #include "engine/core/actions.h"
 #include "engine/core/node.h"
 #include "engine/services/log.h"
@@ -44,52 +42,33 @@ void ActionManager::add(Node& target, std::shared_ptr<Action> action, double now
     entry->key = &target;
     entry->action = std::move(action);
     entry->startTime = now;
-    entries_.push_back(std::move(entry));
+    list_.add(std::move(entry));
 }
+
+namespace {
+void stopAction(auto& entry) { entry.action->stop(); }
+}  // namespace
 
 void ActionManager::remove(const Node& target, const Action& action) {
-    for (auto& e : entries_) {
-        if (!e->dead && e->key == &target && e->action.get() == &action) {
-            e->dead = true;
-            e->action->stop();
-        }
-    }
-    if (!updating_) compact();
+    list_.drop([&](const Entry& e) { return e.key == &target && e.action.get() == &action; },
+               stopAction<Entry>);
 }
 
-void ActionManager::removeAll(const Node& target) {
-    bool any = false;
-    for (auto& e : entries_) {
-        if (!e->dead && e->key == &target) {
-            e->dead = true;
-            e->action->stop();
-            any = true;
-        }
-    }
-    if (any && !updating_) compact();
-}
+void ActionManager::removeAll(const Node& target) { list_.dropAll(target, stopAction<Entry>); }
 
-std::size_t ActionManager::count(const Node& target) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-        return !e->dead && e->key == &target && !e->target.expired();
-    }));
-}
+std::size_t ActionManager::count(const Node& target) const { return list_.count(target); }
 
-std::size_t ActionManager::size() const {
-    return static_cast<std::size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
-}
+std::size_t ActionManager::size() const { return list_.size(); }
 
 void ActionManager::update(double now) {
-    if (updating_) return;
-    updating_ = true;
+    if (!list_.beginPass()) return;
     std::size_t steps = 0;
-    // By index: entries appended by call steps are reached in this same pass.
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (entries_[i]->dead) continue;
-        std::shared_ptr<Node> target = entries_[i]->target.lock();
+    for (std::size_t i = 0; i < list_.length(); ++i) {
+        Entry& e = list_.at(i);
+        if (e.dead) continue;
+        std::shared_ptr<Node> target = e.target.lock();
         if (!target) {
-            entries_[i]->dead = true;
+            e.dead = true;
             continue;
         }
         if (!inActiveScene(*target)) continue;
@@ -99,51 +78,24 @@ void ActionManager::update(double now) {
             break;
         }
         // Hold the action: its own call step may stop it and so drop the entry's reference.
-        std::shared_ptr<Action> action = entries_[i]->action;
-        if (!entries_[i]->started) {
-            action->start(*target, entries_[i]->startTime);
-            entries_[i]->started = true;
+        std::shared_ptr<Action> action = e.action;
+        if (!e.started) {
+            action->start(*target, e.startTime);
+            e.started = true;
         }
         bool finished = action->step(now);
-        // `entries_` may have grown (reallocated) during the step; index again.
-        Entry& e = *entries_[i];
         if (finished && !e.dead) {
             e.dead = true;
             action->stop();
         }
     }
-    updating_ = false;
-    compact();
+    list_.endPass();
 }
 
-void ActionManager::purge(const Scene& scene) {
-    for (auto& e : entries_) {
-        if (e->dead) continue;
-        std::shared_ptr<Node> target = e->target.lock();
-        if (!target || target->scene() == &scene) {
-            e->dead = true;
-            e->action->stop();
-        }
-    }
-    if (!updating_) compact();
-}
+void ActionManager::purge(const Scene& scene) { list_.dropScene(scene, stopAction<Entry>); }
 
-void ActionManager::clear() {
-    // Release outside the vector: an action's destructor (its captured callbacks) may free nodes,
-    // whose destruction must not find the list half torn down.
-    std::vector<std::unique_ptr<Entry>> old;
-    old.swap(entries_);
-    for (auto& e : old) e->action->stop();
-    old.clear();
-}
-
-void ActionManager::compact() {
-    std::vector<std::unique_ptr<Entry>> dead;
-    auto keep =
-        std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
-    for (auto it = keep; it != entries_.end(); ++it) dead.push_back(std::move(*it));
-    entries_.erase(keep, entries_.end());
-    // `dead` goes now; its destructors may run game code that starts actions (appending is fine).
-}
+// Released outside the list: an action's destructor (its captured callbacks) may free nodes, whose
+// destruction must not find the list half torn down.
+void ActionManager::clear() { list_.clear(stopAction<Entry>); }
 
 }  // namespace engine

@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/node_bound_list.h"
+
 namespace engine {
 
 class Action;
@@ -40,9 +42,7 @@ public:
 
 private:
     struct Entry;
-    void compact();
-    std::vector<std::unique_ptr<Entry>> entries_;
-    bool updating_ = false;
+    NodeBoundList<Entry> list_;
 };
 
 }  // namespace engine

@@ -1,8 +1,6 @@
 // The timer list: weakly held targets, scheduling order kept, at most one call per timer per frame.
 #include "engine/core/scheduler.h"
 
-#include <algorithm>
-
 #include "engine/core/actions.h"
 #include "engine/services/log.h"
 
@@ -52,44 +50,29 @@ int Scheduler::add(Node& target, TimerCallback callback, double interval, unsign
     entry->due = now + nonNegative(delay);
     entry->lastTime = now;
     int id = entry->id;
-    entries_.push_back(std::move(entry));
+    list_.add(std::move(entry));
     return id;
 }
 
+namespace {
+void nothing(auto&) {}
+}  // namespace
+
 void Scheduler::remove(int id) {
-    for (auto& e : entries_)
-        if (e->id == id) e->dead = true;
-    if (!updating_) compact();
+    list_.drop([id](const Entry& e) { return e.id == id; }, nothing<Entry>);
 }
 
-void Scheduler::removeAll(const Node& target) {
-    bool any = false;
-    for (auto& e : entries_) {
-        if (!e->dead && e->key == &target) {
-            e->dead = true;
-            any = true;
-        }
-    }
-    if (any && !updating_) compact();
-}
+void Scheduler::removeAll(const Node& target) { list_.dropAll(target, nothing<Entry>); }
 
-std::size_t Scheduler::count(const Node& target) const {
-    return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&](const auto& e) {
-        return !e->dead && e->key == &target && !e->target.expired();
-    }));
-}
+std::size_t Scheduler::count(const Node& target) const { return list_.count(target); }
 
-std::size_t Scheduler::size() const {
-    return static_cast<std::size_t>(
-        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; }));
-}
+std::size_t Scheduler::size() const { return list_.size(); }
 
 void Scheduler::update(double now, long long frame) {
-    if (updating_) return;
-    updating_ = true;
+    if (!list_.beginPass()) return;
     std::size_t calls = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-        Entry* e = entries_[i].get();
+    for (std::size_t i = 0; i < list_.length(); ++i) {
+        Entry* e = &list_.at(i);
         if (e->dead || e->lastFrame == frame) continue;
         std::shared_ptr<Node> target = e->target.lock();
         if (!target) {
@@ -115,31 +98,11 @@ void Scheduler::update(double now, long long frame) {
         std::shared_ptr<TimerCallback> callback = e->callback;
         (*callback)(dt);
     }
-    updating_ = false;
-    compact();
+    list_.endPass();
 }
 
-void Scheduler::purge(const Scene& scene) {
-    for (auto& e : entries_) {
-        if (e->dead) continue;
-        std::shared_ptr<Node> target = e->target.lock();
-        if (!target || target->scene() == &scene) e->dead = true;
-    }
-    if (!updating_) compact();
-}
+void Scheduler::purge(const Scene& scene) { list_.dropScene(scene, nothing<Entry>); }
 
-void Scheduler::clear() {
-    std::vector<std::unique_ptr<Entry>> old;
-    old.swap(entries_);
-    old.clear();
-}
-
-void Scheduler::compact() {
-    std::vector<std::unique_ptr<Entry>> dead;
-    auto keep =
-        std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
-    for (auto it = keep; it != entries_.end(); ++it) dead.push_back(std::move(*it));
-    entries_.erase(keep, entries_.end());
-}
+void Scheduler::clear() { list_.clear(nothing<Entry>); }
 
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/node.h"
+#include "engine/core/node_bound_list.h"
 
 namespace engine {
 
@@ -42,10 +43,8 @@ public:
 
 private:
     struct Entry;
-    void compact();
-    std::vector<std::unique_ptr<Entry>> entries_;
+    NodeBoundList<Entry> list_;
     int nextId_ = 1;
-    bool updating_ = false;
 };
 
 }  // namespace engine
