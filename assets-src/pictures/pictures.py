@@ -193,12 +193,12 @@ def menu_background():
         d.add(sparkle(x, y, r, fill=WHITE, fill_opacity="0.9"))
     # Title, squeezed by 1 / 1.6 and 1 / 1.5 so that it shows upright on the canvas.
     title_fill = d.linear([(0, "#fff7a8"), (0.5, "#ffd23f"), (1, "#ff8a3c")])
-    d.add(g([title_text(d, 0, 0, "快乐钢琴", 78, title_fill, outline_w=13, halo_w=23)],
-            transform=f"translate(148 48) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
+    d.add(g([title_text(d, 0, 0, "快乐钢琴", 62, title_fill, outline_w=11, halo_w=19)],
+            transform=f"translate(148 45) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
     # The subtitle ends above canvas y 608, where the drum kit's top bar stops covering it.
-    d.add(g([text(0, 0, "Happy Piano", 25, fill=WHITE, font=LATIN_FONT, weight="bold", stroke=INK_SOFT,
-                  stroke_width="7", stroke_linejoin="round", paint_order="stroke")],
-            transform=f"translate(148 68) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
+    d.add(g([text(0, 0, "Happy Piano", 22, fill=WHITE, font=LATIN_FONT, weight="bold", stroke=INK_SOFT,
+                  stroke_width="6", stroke_linejoin="round", paint_order="stroke")],
+            transform=f"translate(148 71) scale({1 / 1.6:.4f} {1 / 1.5:.4f})"))
     return d
 
 
