@@ -37,6 +37,10 @@ void ActionManager::add(Node& target, std::shared_ptr<Action> action, double now
         logTagged(LogPriority::Warn, "engine", "runAction on a node not held by a shared_ptr: ignored");
         return;
     }
+    // One action object steps one target: the same object run again (on this node or another,
+    // even within one frame) runs as a copy.
+    if (action->isRunning() || action->isClaimed()) action = action->clone();
+    action->setClaimed(true);
     auto entry = std::make_unique<Entry>();
     entry->target = std::move(weak);
     entry->key = &target;

@@ -293,9 +293,14 @@ private:
     std::shared_ptr<Animation> animation_;
 };
 
-std::vector<ActionPtr> withoutNulls(std::vector<ActionPtr> steps) {
-    steps.erase(std::remove(steps.begin(), steps.end(), nullptr), steps.end());
-    return steps;
+// The steps a group owns: fresh copies, without nulls. A group never shares a step object with
+// another group, another node or itself (together(a, a)), since a step keeps its target and
+// start time while it runs.
+std::vector<ActionPtr> ownSteps(const std::vector<ActionPtr>& steps) {
+    std::vector<ActionPtr> copies;
+    for (const auto& step : steps)
+        if (step) copies.push_back(step->clone());
+    return copies;
 }
 
 }  // namespace
@@ -330,14 +335,13 @@ ActionPtr callWithNode(std::function<void(Node&)> function) {
     return std::make_shared<Call>(std::move(function));
 }
 ActionPtr sequence(std::vector<ActionPtr> steps) {
-    return std::make_shared<Sequence>(withoutNulls(std::move(steps)));
+    return std::make_shared<Sequence>(ownSteps(steps));
 }
 ActionPtr together(std::vector<ActionPtr> steps) {
-    return std::make_shared<Together>(withoutNulls(std::move(steps)));
+    return std::make_shared<Together>(ownSteps(steps));
 }
 ActionPtr repeatForever(ActionPtr action) {
-    if (!action) action = delay(0.0);
-    return std::make_shared<RepeatForever>(std::move(action));
+    return std::make_shared<RepeatForever>(action ? action->clone() : delay(0.0));
 }
 ActionPtr animate(std::shared_ptr<Animation> animation) {
     return std::make_shared<Animate>(std::move(animation));

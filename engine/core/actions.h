@@ -41,11 +41,18 @@ public:
     virtual bool step(double now) = 0;
 
     bool isRunning() const { return target_ != nullptr; }
+    // Whether an action list holds this object (from runAction until it ends or is stopped). An
+    // object that is claimed already runs as a copy, so one object never steps two targets.
+    bool isClaimed() const { return claimed_; }
+    void setClaimed(bool claimed) { claimed_ = claimed; }
     Node* target() const { return target_; }
     double startTime() const { return startTime_; }
     // Detaches from the target (when it finishes or is stopped); groups stop their steps too, so a
     // call step that stops its own group ends the group's work at once.
-    virtual void stop() { target_ = nullptr; }
+    virtual void stop() {
+        target_ = nullptr;
+        claimed_ = false;
+    }
 
 protected:
     // Elapsed fraction 0 ... 1 at `now`; 1 for an instant action.
@@ -57,6 +64,7 @@ protected:
 
     Node* target_ = nullptr;
     double startTime_ = 0.0;
+    bool claimed_ = false;
 };
 
 using ActionPtr = std::shared_ptr<Action>;

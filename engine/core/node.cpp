@@ -187,7 +187,6 @@ void Node::runAction(std::shared_ptr<Action> action) {
         logTagged(LogPriority::Warn, "engine", "runAction: no director");
         return;
     }
-    if (action->isRunning()) action = action->clone();
     director->actions().add(*this, std::move(action), director->time());
 }
 

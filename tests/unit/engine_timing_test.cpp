@@ -153,6 +153,33 @@ TEST(Actions, SequenceStepsStartAtTheirTheoreticalOffsets) {
     EXPECT_FALSE(node->isVisible());
 }
 
+TEST(Actions, OneActionObjectRunOnSeveralTargetsRunsAsCopies) {
+    // One recipe handed to several nodes in the same frame, twice to one node, and twice inside
+    // one group: each run moves its own node and none ends the others.
+    Stage stage;
+    auto a = Node::create();
+    auto b = Node::create();
+    stage.scene->addChild(a);
+    stage.scene->addChild(b);
+    ActionPtr slide = moveTo(1.0, {100, 0});
+    ActionPtr grow = sequence(delay(0.5), scaleTo(0.5, 2.0f));
+    a->runAction(slide);
+    b->runAction(slide);
+    a->runAction(grow);
+    a->runAction(grow);
+    b->runAction(together(grow, grow));
+    stage.frames(2, 0.25);
+    EXPECT_FLOAT_EQ(a->position().x, 50.0f);
+    EXPECT_FLOAT_EQ(b->position().x, 50.0f);
+    stage.frames(2, 0.25);
+    for (Node* node : {a.get(), b.get()}) {
+        EXPECT_FLOAT_EQ(node->position().x, 100.0f);
+        EXPECT_FLOAT_EQ(node->scaleX(), 2.0f);
+    }
+    EXPECT_EQ(a->runningActions(), 0u);
+    EXPECT_EQ(b->runningActions(), 0u);
+}
+
 TEST(Actions, ChainOfZeroWaitsStartedByCallsRunsWithinOneFrame) {
     Stage stage;
     auto node = Node::create();
