@@ -52,7 +52,6 @@ Texture* CachedPicture::texture(Renderer& renderer) {
     upload.renderer = renderer.id();
     upload.texture = renderer.createTexture(image_);
     if (!upload.texture) {
-        upload.failed = true;
         logTagged(LogPriority::Warn, "engine", "texture cache: the renderer cannot hold %s (%dx%d)",
                   name_.c_str(), image_.width, image_.height);
     }
@@ -117,12 +116,26 @@ struct TextureCache::State {
         std::string bytes = files.read(file);
         std::string error;
         Image image;
+        int width = 0, height = 0;
         if (bytes.empty()) {
             error = "missing or empty file";
-        } else if (!decoder.decode(bytes, image, error) || image.empty()) {
-            if (error.empty()) error = "not a picture";
+        } else if (decoder.readSize(bytes, width, height) &&
+                   (width > TextureCache::kMaxSide || height > TextureCache::kMaxSide)) {
+            // Refused from the header alone: a small file can decode to gigabytes.
+            error = "picture of " + std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
+                    std::to_string(TextureCache::kMaxSide) + " x " + std::to_string(TextureCache::kMaxSide);
         } else {
-            return CachedPicture::create(file, std::move(image));
+            try {
+                if (!decoder.decode(bytes, image, error) || image.empty()) {
+                    if (error.empty()) error = "not a picture";
+                } else if (image.width > TextureCache::kMaxSide || image.height > TextureCache::kMaxSide) {
+                    error = "decoded picture is too large";
+                } else {
+                    return CachedPicture::create(file, std::move(image));
+                }
+            } catch (const std::exception& e) {  // out of memory on the loader thread must not end the game
+                error = std::string("decode failed: ") + e.what();
+            }
         }
         logTagged(LogPriority::Warn, "engine", "texture cache: cannot load %s: %s", file.c_str(),
                   error.c_str());

@@ -52,8 +52,7 @@ public:
 private:
     struct Upload {
         std::uint64_t renderer = 0;
-        std::shared_ptr<Texture> texture;
-        bool failed = false;
+        std::shared_ptr<Texture> texture;  // null when the renderer could not hold it (not retried)
     };
     std::string name_;
     Image image_;
@@ -66,6 +65,10 @@ public:
     ~TextureCache();  // stops and joins the loader thread
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
+
+    // Pictures wider or taller than this (pixels) are refused, from their header when it can be
+    // read, before any pixel is decoded.
+    static constexpr int kMaxSide = 4096;
 
     // The picture named `file` (a package path, or an absolute path); loads it now when it is not
     // cached yet. Null when it cannot be read or decoded (logged).

@@ -81,9 +81,10 @@ class FakeDecoder : public engine::ImageDecoder {
 public:
     bool decode(const std::string& bytes, engine::Image& out, std::string& error) const override {
         lastThread = std::this_thread::get_id();
+        ++decodes;
         int w = 0, h = 0;
-        if (std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 4096 ||
-            h > 4096) {
+        if (std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 8192 ||
+            h > 8192) {
             error = "not a fake picture";
             return false;
         }
@@ -96,6 +97,7 @@ public:
         return std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) == 2;
     }
     mutable std::thread::id lastThread;
+    mutable std::atomic<int> decodes{0};
 };
 
 // A text renders as (10 * bytes) x pointSize; records what it was asked.

@@ -77,6 +77,18 @@ TEST_F(CacheTest, AsyncLoadsCompleteOnTheMainThreadInOrderAndCountFailures) {
     EXPECT_EQ(cache->find("bad.png"), nullptr);
 }
 
+TEST_F(CacheTest, OversizedPicturesAreRefusedFromTheirHeaderBeforeDecoding) {
+    write("huge.png", "PIC 4097 16");
+    write("tall.png", "PIC 16 10000");
+    write("edge.png", "PIC 4096 4096");
+    EXPECT_EQ(cache->get("huge.png"), nullptr);
+    EXPECT_EQ(cache->get("tall.png"), nullptr);
+    EXPECT_EQ(decoder.decodes.load(), 0);  // refused without decoding a pixel
+    auto edge = cache->get("edge.png");
+    ASSERT_NE(edge, nullptr);
+    EXPECT_EQ(decoder.decodes.load(), 1);
+}
+
 TEST_F(CacheTest, CachedAndDuplicateRequestsStillCompleteThroughTheQueue) {
     ASSERT_NE(cache->get("a.png"), nullptr);
     int calls = 0;
