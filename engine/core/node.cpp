@@ -302,6 +302,7 @@ bool Node::onTouchBegan(const Touch&) {
 void Node::onTouchMoved(const Touch&) {}
 void Node::onTouchEnded(const Touch&) {}
 void Node::onTouchCancelled(const Touch&) {}
+void Node::onTouchDropped(const Touch&) {}
 
 std::shared_ptr<Scene> Scene::create() {
     return std::make_shared<Scene>();

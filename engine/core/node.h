@@ -166,6 +166,9 @@ public:
     virtual void onTouchEnded(const Touch& touch);
     // The finger was lifted elsewhere, or the touch was cancelled.
     virtual void onTouchCancelled(const Touch& touch);
+    // The node left the running scene while it held the finger: the touch is gone without an end.
+    // Only for the node's own bookkeeping (a button's pressed look); it must not run game code.
+    virtual void onTouchDropped(const Touch& touch);
 
 protected:
     // Pictures and labels call this when their content size follows their content.

@@ -32,7 +32,10 @@ std::shared_ptr<Node> TouchDispatcher::live(const Capture& capture) {
     std::shared_ptr<Node> node = capture.node.lock();
     if (!node) return nullptr;
     const Scene* scene = node->scene();
-    if (!scene || !scene->isActive()) return nullptr;
+    if (!scene || !scene->isActive()) {
+        node->onTouchDropped(capture.touch);
+        return nullptr;
+    }
     return node;
 }
 

@@ -36,7 +36,8 @@ private:
         std::weak_ptr<Node> node;
         Touch touch;
     };
-    // The captured node if it is still alive and part of an active scene.
+    // The captured node if it is still alive and part of an active scene. A node that is alive but
+    // out of the running scene is told that the touch is dropped, and null is returned.
     static std::shared_ptr<Node> live(const Capture& capture);
     std::map<int, Capture> captures_;
 };

@@ -119,4 +119,9 @@ void Button::onTouchCancelled(const Touch& touch) {
     if (handler) handler(*this, TouchPhase::Cancelled, touch);
 }
 
+void Button::onTouchDropped(const Touch& touch) {
+    forget(fingers_, touch.finger);
+    setFingerOver(touch.finger, false);
+}
+
 }  // namespace engine

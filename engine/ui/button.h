@@ -52,6 +52,7 @@ public:
     void onTouchMoved(const Touch& touch) override;
     void onTouchEnded(const Touch& touch) override;
     void onTouchCancelled(const Touch& touch) override;
+    void onTouchDropped(const Touch& touch) override;
 
 private:
     void setPictures(const std::string& normal, const std::string& pressed, const std::string& disabled,

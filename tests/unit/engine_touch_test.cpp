@@ -210,6 +210,12 @@ TEST_F(TouchTest, AWidgetGoneWhileTouchedIsNeverCalledAgain) {
     stage.director.touchEnded(1, {300, 100});
     stage.director.frame(0.1);
     EXPECT_EQ(rec.log, (std::vector<std::string>{"Kept:began", "Dropped:began"}));
+    // Put back (a recycled row, say), the kept button no longer looks pressed and works again.
+    EXPECT_FALSE(kept->isPressed());
+    stage.scene->addChild(kept);
+    tap(100, 100);
+    EXPECT_FALSE(kept->isPressed());
+    EXPECT_EQ(rec.log.back(), "Kept:click");
 }
 
 TEST_F(TouchTest, AClickThatReplacesTheSceneDropsTheOtherFingers) {
