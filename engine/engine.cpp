@@ -59,7 +59,8 @@ Engine::~Engine() {
     p.director.reset();
     p.effects.reset();
     p.textures.reset();
-    p.completions.pump();
+    // Completions still queued belong to screens that are gone: drop them unrun.
+    p.completions.discard();
     Engine* self = this;
     g_engine.compare_exchange_strong(self, nullptr);
     setDefaultLog(nullptr);

@@ -50,7 +50,7 @@ struct Affine {
 
     Vec2 apply(Vec2 p) const { return {a * p.x + c * p.y + tx, b * p.x + d * p.y + ty}; }
 
-    // (*this) * other: apply `other` first, then this.
+    // The transform that applies this one first, then `outer`.
     Affine then(const Affine& outer) const {
         return {outer.a * a + outer.c * b,
                 outer.b * a + outer.d * b,

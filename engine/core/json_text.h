@@ -4,15 +4,45 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
 namespace engine {
 
-// `text` as a JSON string literal, quotes included; control bytes escaped, other bytes kept.
+// Length of the well-formed UTF-8 sequence at text[i], or 0 when the bytes there are not one.
+inline std::size_t utf8SequenceLength(const std::string& text, std::size_t i) {
+    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    unsigned char c = byte(i);
+    std::size_t length = c < 0x80 ? 1 : (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3
+                                                                     : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k)
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+    if (length == 3 && c == 0xE0 && byte(i + 1) < 0xA0) return 0;   // overlong
+    if (length == 3 && c == 0xED && byte(i + 1) >= 0xA0) return 0;  // surrogate
+    if (length == 4 && c == 0xF0 && byte(i + 1) < 0x90) return 0;   // overlong
+    if (length == 4 && c == 0xF4 && byte(i + 1) >= 0x90) return 0;  // beyond U+10FFFF
+    return length;
+}
+
+// `text` as a JSON string literal, quotes included; control bytes escaped, UTF-8 kept, and every
+// byte that is not part of well-formed UTF-8 written as U+FFFD, so the result is always valid JSON.
 inline std::string jsonQuote(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (length > 1) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        unsigned char c = static_cast<unsigned char>(text[i++]);
         switch (c) {
             case '"': out += "\\\""; break;
             case '\\': out += "\\\\"; break;

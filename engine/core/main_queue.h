@@ -26,6 +26,15 @@ public:
         for (auto& task : batch) task();
     }
 
+    // Drops everything posted so far without running it (at shutdown).
+    void discard() {
+        std::vector<std::function<void()>> batch;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            batch.swap(tasks_);
+        }
+    }
+
 private:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;

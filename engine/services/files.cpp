@@ -66,14 +66,20 @@ bool Files::writeWritable(const std::string& path, const std::string& bytes) con
     std::string rest = path.substr(writable_.size());
     if (rest.empty() || hasDotDotSegment(rest) || path.find('\0') != std::string::npos) return false;
     std::string temp = path + ".part";
+    std::error_code ec;
+    bool written = false;
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) return false;
+        if (out) {
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.flush();
+            written = static_cast<bool>(out);
+        }
     }
-    std::error_code ec;
+    if (!written) {
+        fs::remove(temp, ec);  // no half-written file is left behind
+        return false;
+    }
     fs::rename(temp, path, ec);
     if (ec) {
         fs::remove(temp, ec);
