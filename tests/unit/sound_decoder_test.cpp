@@ -140,6 +140,25 @@ TEST(SoundDecoder, DecodesPackageMp3AndOggByContent) {
     }
 }
 
+TEST(SoundDecoder, Mp3ThatTurnsFromStereoToMonoKeepsBothPartsInStereo) {
+    // Two MP3 files joined byte for byte, the second mono (made with: lame -m m): the mono part
+    // goes to both channels and nothing is read past the decoder's buffer.
+    std::string stereo = readAsset("1111/a4.mp3");
+    std::ifstream in(std::string(PIANO_SOURCE_DIR) + "/tests/unit/data/mono_tone.mp3", std::ios::binary);
+    std::ostringstream mono;
+    mono << in.rdbuf();
+    ASSERT_FALSE(mono.str().empty());
+    std::string error;
+    auto alone = engine::decodeSound(stereo, 44100, error);
+    ASSERT_TRUE(alone) << error;
+    auto joined = engine::decodeSound(stereo + mono.str(), 44100, error);
+    ASSERT_TRUE(joined) << error;
+    EXPECT_EQ(joined->channels, 2);
+    ASSERT_GT(joined->frames(), alone->frames() + 44100 / 10);  // the mono tone is there too
+    std::size_t last = joined->frames() - 2000;                  // inside the 440 Hz tone
+    EXPECT_FLOAT_EQ(joined->samples[last * 2], joined->samples[last * 2 + 1]);
+}
+
 TEST(SoundDecoder, CutFilesKeepWhatDecodesOrFailCleanly) {
     std::string error;
     std::string mp3 = readAsset("1111/a4.mp3");

@@ -44,13 +44,14 @@ struct MemoryStream {
     }
 };
 
-// Appends `frames` frames of `channels` interleaved values, keeping at most the first two channels.
+// Appends `frames` frames of `channels` interleaved values in the buffer's own channel count:
+// extra channels are dropped, a mono part of a stereo buffer goes to both sides.
 void appendFrames(SampleBuffer& out, const float* data, std::size_t frames, int channels) {
     const int kept = out.channels;
     out.samples.reserve(out.samples.size() + frames * kept);
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < kept; ++c) {
-            float v = data[i * channels + c];
+            float v = data[i * channels + std::min(c, channels - 1)];
             out.samples.push_back(std::isfinite(v) ? v : 0.0f);
         }
     }
@@ -279,8 +280,12 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
         }
         if (result == MPG123_DONE) break;
         if (result == MPG123_NEW_FORMAT) {
-            mpg123_getformat(handle, &rate, &channels, &encoding);
-            if (channels <= 0) break;
+            // A stream that changes its rate part way would play that part at the wrong pitch:
+            // keep what came before. A change of channel count is taken in stride.
+            long newRate = 0;
+            if (mpg123_getformat(handle, &newRate, &channels, &encoding) != MPG123_OK || channels <= 0 ||
+                newRate != rate || encoding != MPG123_ENC_FLOAT_32)
+                break;
             continue;
         }
         if (result != MPG123_OK) {
