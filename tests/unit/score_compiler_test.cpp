@@ -110,6 +110,9 @@ const Refusal kRefusals[] = {
      "g a)"},
     {"durations short of the meter", header() + "lead:\n| c4 4 |\n| c4 1 d4 1/2 |\n" + kBacking2,
      "x.song:9: bar 2 (lead): durations add up to 1.5 beats; meter 4/4 needs 4"},
+    {"a duration too fine for decimals is shown as a fraction",
+     header() + "lead:\n| c4 4 |\n| c4 4 d4 1/549755813888 |\n" + kBacking2,
+     "x.song:9: bar 2 (lead): durations add up to 2199023255553/549755813888 beats; meter 4/4 needs 4"},
     {"durations past the meter, bar spanning lines",
      header() + "lead:\n| c4 4 |\n| c4 2\n  d4 3 |\n" + kBacking2,
      "x.song:9: bar 2 (lead): durations add up to 5 beats; meter 4/4 needs 4"},
@@ -141,7 +144,11 @@ const Refusal kRefusals[] = {
     {"level with \">\"",
      "name: a\nfile: a.xml\nlevel: lv>1\norigin: o\ntempo: 60\nmeter: 4/4\nlead:\n| c4 4 |\n| c4 4 |\n" +
          kBacking2,
-     "x.song:3: level must not contain \"-\" or \">\""},
+     "x.song:3: level must not contain \"-\", \"=\" or \">\""},
+    {"level with \"=\" (it would end the path early)",
+     "name: a\nfile: a.xml\nlevel: lv=1\norigin: o\ntempo: 60\nmeter: 4/4\nlead:\n| c4 4 |\n| c4 4 |\n" +
+         kBacking2,
+     "x.song:3: level must not contain \"-\", \"=\" or \">\""},
     {"file name", header("a", "A-1.xml") + "lead:\n| c4 4 |\n| c4 4 |\n" + kBacking2,
      "x.song:2: file \"A-1.xml\" is not a score file name [a-z0-9_]+.xml"},
     {"tempo", header("a", "a.xml", "fast") + "lead:\n| c4 4 |\n| c4 4 |\n" + kBacking2,

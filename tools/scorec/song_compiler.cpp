@@ -92,21 +92,22 @@ std::string toString(i128 v) {
 
 std::string toString(const Rational& r) {
     if (r.den == 1) return toString(r.num);
-    // Show a finite decimal when there is one (2.5), else the fraction (11/3).
+    // Show a finite decimal when there is one (2.5), else the fraction (11/3). A denominator
+    // 2^a 5^b needs max(a, b) decimals; beyond 18 (or for a huge numerator) the fraction is
+    // shorter, and scaling further would overflow.
     i128 d = r.den;
-    while (d % 2 == 0) d /= 2;
-    while (d % 5 == 0) d /= 5;
-    if (d == 1) {
+    int twos = 0, fives = 0;
+    while (d % 2 == 0) d /= 2, ++twos;
+    while (d % 5 == 0) d /= 5, ++fives;
+    const int digits = std::max(twos, fives);
+    const i128 limit = static_cast<i128>(10000000000000000000ULL);  // 1e19
+    if (d == 1 && digits <= 18 && r.num < limit && -r.num < limit) {
         i128 scale = 1;
-        int digits = 0;
-        while ((r.num * scale) % r.den != 0) {
-            scale *= 10;
-            ++digits;
-        }
+        for (int i = 0; i < digits; ++i) scale *= 10;
         const i128 scaled = r.num * scale / r.den;
         std::string s = toString(scaled);
         while (static_cast<int>(s.size()) <= digits) s.insert(s.begin(), '0');
-        s.insert(s.end() - digits, '.');
+        if (digits > 0) s.insert(s.end() - digits, '.');
         return s;
     }
     return toString(r.num) + "/" + toString(r.den);
@@ -306,8 +307,9 @@ bool SourceParser::checkHeader() {
     }
 
     song_.level = value("level");
-    if (song_.level.find('-') != std::string::npos || song_.level.find('>') != std::string::npos) {
-        problem(lineOf("level"), "level must not contain \"-\" or \">\"");
+    // The list line is cut at the first "-", "=" and ">" : none may stand in the level.
+    if (song_.level.find_first_of("->=") != std::string::npos) {
+        problem(lineOf("level"), "level must not contain \"-\", \"=\" or \">\"");
     }
     if (!validUtf8(song_.level) || hasControlByte(song_.level))
         problem(lineOf("level"), "level is not plain UTF-8 text");
