@@ -100,7 +100,7 @@ TEST(TextHelpers, DebugNumbersGoToTheLogNotStandardOutput) {
     engine::setDefaultLog(nullptr);
     EXPECT_EQ(out, "");
     EXPECT_NE(log.lines().find("quwenben 2 5"), std::string::npos) << log.lines();
-    EXPECT_NE(log.lines().find("b"), std::string::npos);
+    EXPECT_NE(log.lines().find("split2 last piece: b"), std::string::npos) << log.lines();
 }
 
 TEST(Jiemi, StopsAtFirstNulAndKeepsLength) {
