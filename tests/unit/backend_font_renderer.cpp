@@ -91,3 +91,29 @@ TEST_F(SdlFontRendererTest, MissingFontFallsBackAndEmptyTextIsEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SdlFontRendererTest, OutsizedTextStaysWithinTheLargestPicture) {
+    const int limit = engine::SdlFontRenderer::kMaxSide;
+    struct Case {
+        const char* what;
+        std::string text;
+    } cases[] = {{"many lines", [] {
+                      std::string lines;
+                      for (int i = 0; i < 20000; ++i) lines += "x\n";
+                      return lines;
+                  }()},
+                 {"one very long line", std::string(3000, 'W')}};
+    for (const Case& c : cases) {
+        for (TextAlign align : {TextAlign::Left, TextAlign::Center, TextAlign::Right}) {
+            Image image = fonts.render("", 40, c.text, {0, 0, 0, 255}, align);
+            ASSERT_FALSE(image.empty()) << c.what;
+            EXPECT_LE(image.width, limit) << c.what;
+            EXPECT_LE(image.height, limit) << c.what;
+            EXPECT_EQ(image.rgba.size(), static_cast<std::size_t>(image.width) * image.height * 4) << c.what;
+        }
+    }
+}
+
+}  // namespace

@@ -81,9 +81,18 @@ Image SdlFontRenderer::render(const std::string& fontFile, int pointSize, const 
     if (!f) return out;
 
     SDL_Color fg{color.r, color.g, color.b, color.a};
+    int skip = std::max(1, TTF_FontLineSkip(f));
+    int glyphHeight = std::max(1, TTF_FontHeight(f));
+    // Text from outside (titles from the score server) could ask for any size: the picture stays
+    // within kMaxSide x kMaxSide, the lines and columns past it are left out.
+    const std::size_t maxLines = static_cast<std::size_t>(std::max(1, (kMaxSide - glyphHeight) / skip + 1));
     std::vector<SDL_Surface*> lines;
     int width = 0;
     for (const std::string& line : splitLines(text)) {
+        if (lines.size() == maxLines) {
+            logTagged(LogPriority::Warn, "font", "text of more than %zu lines cut", maxLines);
+            break;
+        }
         SDL_Surface* rendered = nullptr;
         if (!line.empty()) {
             SDL_Surface* blended = TTF_RenderUTF8_Blended(f, line.c_str(), fg);
@@ -95,9 +104,8 @@ Image SdlFontRenderer::render(const std::string& fontFile, int pointSize, const 
         if (rendered) width = std::max(width, rendered->w);
         lines.push_back(rendered);
     }
-    int skip = std::max(1, TTF_FontLineSkip(f));
-    int glyphHeight = std::max(1, TTF_FontHeight(f));
-    int height = skip * static_cast<int>(lines.size() - 1) + glyphHeight;
+    width = std::min(width, kMaxSide);
+    int height = std::min(kMaxSide, skip * static_cast<int>(lines.size() - 1) + glyphHeight);
     if (width > 0) {
         out.width = width;
         out.height = height;
@@ -105,16 +113,17 @@ Image SdlFontRenderer::render(const std::string& fontFile, int pointSize, const 
         for (std::size_t i = 0; i < lines.size(); ++i) {
             SDL_Surface* s = lines[i];
             if (!s) continue;
+            const int w = std::min(s->w, width);
             int x0 = align == TextAlign::Left     ? 0
-                     : align == TextAlign::Center ? (width - s->w) / 2
-                                                  : width - s->w;
+                     : align == TextAlign::Center ? (width - w) / 2
+                                                  : width - w;
             int y0 = skip * static_cast<int>(i);
             SDL_LockSurface(s);
             for (int y = 0; y < s->h && y0 + y < height; ++y) {
                 const auto* src = static_cast<const std::uint8_t*>(s->pixels) + s->pitch * y;
                 std::uint8_t* dst = out.rgba.data() + (static_cast<std::size_t>(y0 + y) * width + x0) * 4;
                 // Lines may overlap by a few rows when a font's glyphs are taller than its line skip.
-                for (int x = 0; x < s->w; ++x, src += 4, dst += 4)
+                for (int x = 0; x < w; ++x, src += 4, dst += 4)
                     if (src[3] > dst[3]) std::memcpy(dst, src, 4);
             }
             SDL_UnlockSurface(s);

@@ -25,6 +25,9 @@ public:
 
     const std::string& defaultFont() const { return defaultFont_; }
 
+    // The largest text picture, in pixels either way.
+    static constexpr int kMaxSide = 4096;
+
     // The default font for a package folder: "fonts/default.ttf" in it when present, else a
     // CJK-capable system font (WenQuanYi Micro Hei, Noto Sans CJK), else DejaVu Sans.
     static std::string findDefaultFont(const std::string& packageDir);
