@@ -31,13 +31,9 @@ double Action::progress(double now) const {
 
 namespace {
 
-double nonNegative(double seconds) {
-    return std::isfinite(seconds) && seconds > 0.0 ? seconds : 0.0;
-}
-
 class MoveTo : public Action {
 public:
-    MoveTo(double seconds, Vec2 to) : seconds_(nonNegative(seconds)), to_(to) {}
+    MoveTo(double seconds, Vec2 to) : seconds_(sanitizeSeconds(seconds)), to_(to) {}
     double duration() const override { return seconds_; }
     ActionPtr clone() const override { return std::make_shared<MoveTo>(seconds_, to_); }
     void start(Node& target, double startTime) override {
@@ -62,7 +58,7 @@ private:
 
 class RotateBy : public Action {
 public:
-    RotateBy(double seconds, float degrees) : seconds_(nonNegative(seconds)), degrees_(degrees) {}
+    RotateBy(double seconds, float degrees) : seconds_(sanitizeSeconds(seconds)), degrees_(degrees) {}
     double duration() const override { return seconds_; }
     ActionPtr clone() const override { return std::make_shared<RotateBy>(seconds_, degrees_); }
     void start(Node& target, double startTime) override {
@@ -82,7 +78,7 @@ private:
 
 class ScaleTo : public Action {
 public:
-    ScaleTo(double seconds, float sx, float sy) : seconds_(nonNegative(seconds)), toX_(sx), toY_(sy) {}
+    ScaleTo(double seconds, float sx, float sy) : seconds_(sanitizeSeconds(seconds)), toX_(sx), toY_(sy) {}
     double duration() const override { return seconds_; }
     ActionPtr clone() const override { return std::make_shared<ScaleTo>(seconds_, toX_, toY_); }
     void start(Node& target, double startTime) override {
@@ -108,7 +104,7 @@ private:
 
 class Delay : public Action {
 public:
-    explicit Delay(double seconds) : seconds_(nonNegative(seconds)) {}
+    explicit Delay(double seconds) : seconds_(sanitizeSeconds(seconds)) {}
     double duration() const override { return seconds_; }
     ActionPtr clone() const override { return std::make_shared<Delay>(seconds_); }
     bool step(double now) override { return finishedAt(now); }

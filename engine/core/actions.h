@@ -25,6 +25,12 @@ class Animation;
 // as reaching it. 1 ns is far below any frame step and far above the rounding of a double sum.
 inline constexpr double kTimeEpsilon = 1e-9;
 
+// A duration, interval or delay as the engine takes it: negative or NaN counts as 0; +infinity
+// stays (a wait that never ends). Seconds.
+inline double sanitizeSeconds(double seconds) {
+    return seconds > 0.0 ? seconds : 0.0;  // NaN compares false
+}
+
 class Action {
 public:
     virtual ~Action() = default;

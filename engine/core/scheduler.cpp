@@ -26,12 +26,6 @@ Scheduler::~Scheduler() {
     clear();
 }
 
-namespace {
-double nonNegative(double seconds) {
-    return seconds > 0.0 ? seconds : 0.0;
-}  // NaN -> 0 as well
-}  // namespace
-
 int Scheduler::add(Node& target, TimerCallback callback, double interval, unsigned repeat, double delay,
                    double now) {
     std::weak_ptr<Node> weak = target.weak_from_this();
@@ -45,9 +39,9 @@ int Scheduler::add(Node& target, TimerCallback callback, double interval, unsign
     entry->target = std::move(weak);
     entry->key = &target;
     entry->callback = std::make_shared<TimerCallback>(std::move(callback));
-    entry->interval = nonNegative(interval);
+    entry->interval = sanitizeSeconds(interval);
     entry->repeat = repeat;
-    entry->due = now + nonNegative(delay);
+    entry->due = now + sanitizeSeconds(delay);
     entry->lastTime = now;
     int id = entry->id;
     list_.add(std::move(entry));
