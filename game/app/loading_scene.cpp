@@ -45,12 +45,11 @@ bool LoadingScene::init() {
 
 void LoadingScene::loading() {
     logDebug("LoadingScene::loading: %d pictures", static_cast<int>(std::size(kPreloadedPictures)));
-    std::weak_ptr<LoadingScene> self = std::static_pointer_cast<LoadingScene>(shared_from_this());
+    // The splash as owner: a completion that arrives after it is gone is not delivered.
+    std::weak_ptr<const void> owner = shared_from_this();
     for (const char* file : kPreloadedPictures) {
-        engine::Engine::get().textures().loadAsync(file, [self](std::shared_ptr<engine::CachedPicture> picture) {
-            // The splash may be gone by the time a load completes.
-            if (auto scene = self.lock()) scene->loadingCallback(picture);
-        });
+        engine::Engine::get().textures().loadAsync(
+            file, [this](std::shared_ptr<engine::CachedPicture> picture) { loadingCallback(picture); }, owner);
     }
 }
 
