@@ -115,11 +115,13 @@ TEST(SoundDecoder, RefusesBytesThatAreNoSound) {
         EXPECT_FALSE(s) << c.name;
         EXPECT_FALSE(error.empty()) << c.name;
     }
-    // The length limit: ten minutes of 8-bit mono at 1 kHz decode, one frame more does not.
+    // The length limit: ten minutes of 8-bit mono at 4 kHz decode, one frame more does not.
     std::string error;
-    EXPECT_TRUE(engine::decodeSound(wav(1, 1, 1000, 8, std::string(600 * 1000, '\x80')), error)) << error;
-    EXPECT_FALSE(engine::decodeSound(wav(1, 1, 1000, 8, std::string(600 * 1000 + 1, '\x80')), error));
+    EXPECT_TRUE(engine::decodeSound(wav(1, 1, 4000, 8, std::string(600 * 4000, '\x80')), error)) << error;
+    EXPECT_FALSE(engine::decodeSound(wav(1, 1, 4000, 8, std::string(600 * 4000 + 1, '\x80')), error));
     EXPECT_NE(error.find("ten minutes"), std::string::npos) << error;
+    // A rate no recording has (the header of a file the fuzzer made: 2 Hz) is refused at once.
+    EXPECT_FALSE(engine::decodeSound(wav(1, 1, 2, 16, std::string(2200, '\x10')), 44100, error));
 }
 
 TEST(SoundDecoder, DecodesPackageMp3AndOggByContent) {

@@ -18,6 +18,11 @@ namespace engine {
 namespace {
 
 constexpr double kMaxSeconds = 600.0;
+// Rates a real recording has. Outside them a file is refused: a header claiming 2 Hz would ask the
+// rate converter for 22050 output frames per input frame.
+constexpr long kMinRate = 4000;
+constexpr long kMaxRate = 384000;
+bool usableRate(long rate) { return rate >= kMinRate && rate <= kMaxRate; }
 
 // Read position over the bytes being decoded, shared by both libraries' I/O callbacks.
 struct MemoryStream {
@@ -100,7 +105,7 @@ std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& e
         if (chunkSize > available) break;
         pos += 8 + chunkSize + (chunkSize & 1);
     }
-    if (!data || channels <= 0 || rate == 0 || rate > 384000) {
+    if (!data || channels <= 0 || !usableRate(static_cast<long>(rate))) {
         error = "WAV file without a usable format or data chunk";
         return nullptr;
     }
@@ -180,7 +185,7 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
         return nullptr;
     }
     vorbis_info* info = ov_info(&file, -1);
-    if (!info || info->channels <= 0 || info->rate <= 0) {
+    if (!info || info->channels <= 0 || !usableRate(info->rate)) {
         ov_clear(&file);
         error = "Ogg Vorbis stream without a usable format";
         return nullptr;
@@ -260,7 +265,7 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
     }
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0 ||
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || !usableRate(rate) || channels <= 0 ||
         encoding != MPG123_ENC_FLOAT_32) {
         error = "not an MP3 stream";
         return nullptr;
