@@ -13,6 +13,7 @@
 #include "engine/services/files.h"
 #include "engine/services/font_renderer.h"
 #include "engine/services/image_decoder.h"
+#include "engine/services/key_value_store.h"
 #include "engine/services/log.h"
 #include "engine/services/sound_device.h"
 #include "engine/services/texture_cache.h"
@@ -26,6 +27,7 @@ std::atomic<Engine*> g_engine{nullptr};
 struct Engine::Parts {
     std::unique_ptr<Log> log;
     std::unique_ptr<Files> files;
+    std::unique_ptr<KeyValueStore> store;
     MainQueue completions;
     WorkTracker work;
     std::unique_ptr<ImageDecoder> images;
@@ -41,6 +43,7 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     setDefaultLog(p.log.get());
     std::string writable = setup.writableDir.empty() ? Files::defaultWritableDir() : setup.writableDir;
     p.files = std::make_unique<Files>(setup.packageDir, writable);
+    p.store = std::make_unique<KeyValueStore>(p.files->writablePath() + "store.sqlite", *p.log);
     p.images = std::move(setup.images);
     p.fonts = std::move(setup.fonts);
     p.textures = std::make_unique<TextureCache>(*p.files, *p.images, p.completions, p.work);
@@ -48,8 +51,8 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     Director* director = p.director.get();
     std::unique_ptr<AudioLog> audioLog;
     if (!setup.audioLogFile.empty()) audioLog = std::make_unique<AudioLog>(setup.audioLogFile);
-    p.effects = std::make_unique<EffectPlayer>(*p.files, std::move(setup.sound),
-                                               [director] { return director->time(); }, std::move(audioLog));
+    p.effects = std::make_unique<EffectPlayer>(
+        *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog));
     g_engine.store(this);
 }
 
@@ -59,6 +62,7 @@ Engine::~Engine() {
     p.director.reset();
     p.effects.reset();
     p.textures.reset();
+    p.store.reset();  // flushes what the screens left pending
     // Completions still queued belong to screens that are gone: drop them unrun.
     p.completions.discard();
     Engine* self = this;
@@ -75,16 +79,39 @@ Engine& Engine::get() {
     return *engine;
 }
 
-bool Engine::exists() { return g_engine.load() != nullptr; }
+bool Engine::exists() {
+    return g_engine.load() != nullptr;
+}
 
-Log& Engine::log() { return *parts_->log; }
-Files& Engine::files() { return *parts_->files; }
-MainQueue& Engine::completions() { return parts_->completions; }
-WorkTracker& Engine::work() { return parts_->work; }
-ImageDecoder& Engine::images() { return *parts_->images; }
-FontRenderer& Engine::fonts() { return *parts_->fonts; }
-TextureCache& Engine::textures() { return *parts_->textures; }
-EffectPlayer& Engine::effects() { return *parts_->effects; }
-Director& Engine::director() { return *parts_->director; }
+Log& Engine::log() {
+    return *parts_->log;
+}
+Files& Engine::files() {
+    return *parts_->files;
+}
+KeyValueStore& Engine::store() {
+    return *parts_->store;
+}
+MainQueue& Engine::completions() {
+    return parts_->completions;
+}
+WorkTracker& Engine::work() {
+    return parts_->work;
+}
+ImageDecoder& Engine::images() {
+    return *parts_->images;
+}
+FontRenderer& Engine::fonts() {
+    return *parts_->fonts;
+}
+TextureCache& Engine::textures() {
+    return *parts_->textures;
+}
+EffectPlayer& Engine::effects() {
+    return *parts_->effects;
+}
+Director& Engine::director() {
+    return *parts_->director;
+}
 
 }  // namespace engine

@@ -13,6 +13,7 @@ class EffectPlayer;
 class Files;
 class FontRenderer;
 class ImageDecoder;
+class KeyValueStore;
 class Log;
 class MainQueue;
 class SoundDevice;
@@ -21,9 +22,9 @@ class WorkTracker;
 
 struct EngineSetup {
     std::string packageDir = "assets";
-    std::string writableDir;       // empty: Files::defaultWritableDir()
-    std::string logFile;           // empty: log kept in memory only
-    std::string audioLogFile;      // empty: no audio log
+    std::string writableDir;   // empty: Files::defaultWritableDir()
+    std::string logFile;       // empty: log kept in memory only
+    std::string audioLogFile;  // empty: no audio log
     std::unique_ptr<ImageDecoder> images;
     std::unique_ptr<FontRenderer> fonts;
     std::unique_ptr<SoundDevice> sound;
@@ -42,6 +43,8 @@ public:
 
     Log& log();
     Files& files();
+    // The key-value store, "store.sqlite" in the writable folder.
+    KeyValueStore& store();
     MainQueue& completions();
     WorkTracker& work();
     ImageDecoder& images();

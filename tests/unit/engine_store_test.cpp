@@ -1,0 +1,281 @@
+// The key-value store: values round-trip as data, flushes survive a kill -9, a broken file is kept
+// aside and replaced, and two programs on one file do not corrupt it.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/services/key_value_store.h"
+#include "engine/services/log.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using engine::KeyValueStore;
+using engine::Log;
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static int counter = 0;
+        dir_ = fs::temp_directory_path() /
+               ("pianogame-store-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        path_ = (dir_ / "store.sqlite").string();
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+
+    static std::string readFile(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream out;
+        out << in.rdbuf();
+        return out.str();
+    }
+    static void writeFile(const std::string& path, const std::string& bytes) {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    // Opens the file afresh and requires it to be sound (nothing logged at error level).
+    std::string reread(const std::string& key) {
+        Log log;
+        KeyValueStore store(path_, log);
+        EXPECT_TRUE(store.onDisk());
+        EXPECT_EQ(log.lines().find("E/"), std::string::npos) << log.lines();
+        return store.get(key);
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+TEST_F(StoreTest, ValuesRoundTripAsData) {
+    struct Case {
+        std::string key, value;
+    };
+    const std::vector<Case> cases = {
+        {"小星星", "85"},
+        {"x'); DROP TABLE entries; --", "'\"; DELETE FROM entries"},
+        {"", "under an empty key"},
+        {std::string("with\0nul", 8), std::string("v\0v", 3)},
+        {"long", std::string(200000, 'z')},
+        {"empty value", ""},
+    };
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        for (const Case& c : cases) store.set(c.key, c.value);
+        // Pending values read back before any flush.
+        for (const Case& c : cases) EXPECT_EQ(store.get(c.key), c.value) << c.key;
+        EXPECT_TRUE(store.flush());
+    }
+    Log log;
+    KeyValueStore store(path_, log);
+    for (const Case& c : cases) EXPECT_EQ(store.get(c.key), c.value) << c.key;
+    EXPECT_EQ(store.get("never set"), "");
+    EXPECT_EQ(store.get("小星"), "") << "keys match whole, not by prefix";
+}
+
+TEST_F(StoreTest, OthersSeeAValueOnlyOnceItIsFlushed) {
+    Log log;
+    KeyValueStore writer(path_, log);
+    KeyValueStore reader(path_, log);
+    writer.set("song", "60");
+    EXPECT_EQ(reader.get("song"), "");
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(reader.get("song"), "60");
+    writer.set("song", "40");  // a worse run replaces a better one
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(reader.get("song"), "40");
+    EXPECT_TRUE(writer.flush()) << "nothing pending is a successful flush";
+}
+
+TEST_F(StoreTest, ClosingFlushesWhatIsPending) {
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        store.set("song", "70");
+    }
+    EXPECT_EQ(reread("song"), "70");
+}
+
+TEST_F(StoreTest, KillRightAfterAFlushKeepsTheValue) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        Log log;
+        auto* store = new KeyValueStore(path_, log);  // never destroyed: the kill is the end
+        store->set("song", "old");
+        store->flush();
+        store->set("song", "new");
+        store->flush();
+        store->set("song", "pending, never flushed");
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    EXPECT_EQ(reread("song"), "new");
+}
+
+// A child flushes 1, 2, 3, ... and reports each finished flush on a pipe; it is killed at a moment
+// of no one's choosing while it writes. The file holds the last reported value or the one after it.
+TEST_F(StoreTest, KillDuringWritesLeavesTheOldOrTheNewValue) {
+    for (int round = 0; round < 3; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(fds[0]);
+            Log log;
+            auto* store = new KeyValueStore(path_, log);
+            for (int n = 1;; ++n) {
+                store->set("counter", std::to_string(n));
+                store->set("filler", std::string(5000 + n % 3000, 'f'));
+                if (!store->flush()) _exit(3);
+                char done = 'x';
+                if (write(fds[1], &done, 1) != 1) _exit(4);
+            }
+        }
+        close(fds[1]);
+        int acknowledged = 0;
+        const int target = 20 + round * 37;
+        char byte;
+        while (acknowledged < target && read(fds[0], &byte, 1) == 1) ++acknowledged;
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        close(fds[0]);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
+        // Every byte read was a finished flush; the kill may have come after a few more.
+        int stored = std::atoi(reread("counter").c_str());
+        EXPECT_GE(stored, acknowledged);
+        // Both values of one flush land together or not at all.
+        EXPECT_EQ(reread("filler").size(), 5000u + stored % 3000);
+    }
+}
+
+TEST_F(StoreTest, ABrokenFileIsKeptAsideAndReplaced) {
+    std::string realHeader;
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        for (int i = 0; i < 200; ++i) store.set("key" + std::to_string(i), std::string(100, 'v'));
+        store.flush();
+    }
+    realHeader = readFile(path_).substr(0, 100);
+    struct Case {
+        const char* what;
+        std::string bytes;  // empty: a folder stands where the file should be
+    };
+    const std::vector<Case> cases = {
+        {"text that is no database", "this is not a database, just a few words of text\n"},
+        {"a database header over junk pages", realHeader + std::string(8192, '\x5a')},
+        {"a folder in place of the file", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        if (c.bytes.empty())
+            fs::create_directories(path_);
+        else
+            writeFile(path_, c.bytes);
+        {
+            Log log;
+            KeyValueStore store(path_, log);
+            EXPECT_TRUE(store.onDisk());
+            EXPECT_NE(log.lines().find("E/store"), std::string::npos) << log.lines();
+            EXPECT_EQ(store.get("key1"), "");
+            store.set("song", "80");
+            EXPECT_TRUE(store.flush());
+        }
+        std::string aside = path_ + ".broken-1";
+        if (c.bytes.empty())
+            EXPECT_TRUE(fs::is_directory(aside));
+        else
+            EXPECT_EQ(readFile(aside), c.bytes) << "the broken file is kept as it was";
+        EXPECT_EQ(reread("song"), "80");
+    }
+}
+
+TEST_F(StoreTest, ASecondBrokenFileDoesNotOverwriteTheFirstKeptAside) {
+    writeFile(path_, "first broken file");
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+    }
+    writeFile(path_, "second broken file");
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+    }
+    EXPECT_EQ(readFile(path_ + ".broken-1"), "first broken file");
+    EXPECT_EQ(readFile(path_ + ".broken-2"), "second broken file");
+}
+
+TEST_F(StoreTest, NoUsableFolderFallsBackToMemory) {
+    // A regular file where the folder should be: nothing can be created inside it.
+    writeFile((dir_ / "plainfile").string(), "x");
+    Log log;
+    KeyValueStore store((dir_ / "plainfile" / "store.sqlite").string(), log);
+    EXPECT_FALSE(store.onDisk());
+    EXPECT_NE(log.lines().find("in memory"), std::string::npos) << log.lines();
+    store.set("song", "75");
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(store.get("song"), "75");
+    EXPECT_TRUE(fs::is_regular_file(dir_ / "plainfile")) << "the file in the way is left alone";
+}
+
+// Two programs write to the same file at once, each its own keys and one key they share.
+TEST_F(StoreTest, TwoProgramsOnOneFileDoNotCorruptIt) {
+    constexpr int kWrites = 150;
+    std::vector<pid_t> children;
+    for (int program = 0; program < 2; ++program) {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            int failures = 0;
+            {
+                Log log;
+                KeyValueStore store(path_, log);
+                for (int i = 0; i < kWrites; ++i) {
+                    store.set("p" + std::to_string(program) + "-" + std::to_string(i), std::to_string(i));
+                    store.set("shared", std::to_string(program));
+                    if (!store.flush()) ++failures;
+                    // Read what the other one wrote, as a second program's song list would.
+                    store.get("p" + std::to_string(1 - program) + "-" + std::to_string(i));
+                }
+            }
+            _exit(failures == 0 ? 0 : 1);
+        }
+        children.push_back(child);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "a writer saw a failed flush";
+    }
+    Log log;
+    KeyValueStore store(path_, log);
+    EXPECT_EQ(log.lines().find("E/"), std::string::npos) << log.lines();
+    for (int program = 0; program < 2; ++program)
+        for (int i = 0; i < kWrites; ++i)
+            EXPECT_EQ(store.get("p" + std::to_string(program) + "-" + std::to_string(i)), std::to_string(i));
+    std::string shared = store.get("shared");
+    EXPECT_TRUE(shared == "0" || shared == "1") << shared;
+}
+
+}  // namespace
