@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/app/screen_factory.h"
+#include "game/drums/jiazigu.h"
 
 namespace {
 // A button with one picture for its normal and pressed state and no disabled picture.
@@ -19,11 +20,17 @@ std::shared_ptr<engine::Button> menuButton(const char* picture, float x, float y
 }
 }  // namespace
 
-std::shared_ptr<MainScene> MainScene::create() { return createScreenLayer<MainScene>(); }
+std::shared_ptr<MainScene> MainScene::create() {
+    return createScreenLayer<MainScene>();
+}
 
-std::shared_ptr<engine::Scene> MainScene::createScene() { return createScreenScene<MainScene>(); }
+std::shared_ptr<engine::Scene> MainScene::createScene() {
+    return createScreenScene<MainScene>();
+}
 
-MainScene::MainScene() { setClassName("MainScene"); }
+MainScene::MainScene() {
+    setClassName("MainScene");
+}
 
 bool MainScene::init() {
     visibleSize = engine::Engine::get().director().visibleSize();
@@ -45,6 +52,7 @@ bool MainScene::init() {
 
     if (tutorialButton) tutorialButton->setClickHandler([this](engine::Button&) { Tojiaocheng(); });
     if (exit) exit->setClickHandler([this](engine::Button& sender) { tuichu(sender); });
+    if (drums) drums->setClickHandler([this](engine::Button&) { tojiazigu(); });
 
     for (const auto& button : {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums}) {
         if (button) addChild(button);
@@ -75,4 +83,10 @@ void MainScene::TomainScene(engine::Button& backButton) {
     carrier->removeFromParent();
 }
 
-void MainScene::tuichu(engine::Button& /*sender*/) { engine::Engine::get().director().end(); }
+void MainScene::tuichu(engine::Button& /*sender*/) {
+    engine::Engine::get().director().end();
+}
+
+void MainScene::tojiazigu() {
+    engine::Engine::get().director().replaceScene(Jiazigu::createScene());
+}

@@ -25,6 +25,8 @@ public:
     void TomainScene(engine::Button& backButton);
     // Ends the application; the sender is ignored.
     void tuichu(engine::Button& sender);
+    // Replaces the menu with a new drum kit.
+    void tojiazigu();
 
     // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).
     engine::Picture* tutorial() const { return tutorialOverlay.lock().get(); }

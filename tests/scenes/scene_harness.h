@@ -58,12 +58,16 @@ private:
 
 class Harness {
 public:
-    explicit Harness(const std::string& packageDir) : writable_(packageDir + "-writable") {
+    // `audioLogFile`: where the effect player logs every preload and play ("" for none).
+    explicit Harness(const std::string& packageDir, const std::string& audioLogFile = "")
+        : writable_(packageDir + "-writable") {
         engine::EngineSetup setup;
         setup.packageDir = packageDir;
         setup.writableDir = writable_;
+        setup.audioLogFile = audioLogFile;
         setup.images = std::make_unique<engine::SdlImageDecoder>();
-        setup.fonts = std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(packageDir));
+        setup.fonts =
+            std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(packageDir));
         setup.sound = engine::createHeadlessSoundDevice("");
         engine_ = std::make_unique<engine::Engine>(std::move(setup));
         engine_->director().setViewFactory([](const std::string& title) -> std::shared_ptr<engine::View> {

@@ -1,0 +1,39 @@
+// The drum kit screen: fourteen pads (drums, cymbals and the ride's bell zone) that play their
+// drum sample and pulse on a click, and a back button to the main menu. No timers, no state.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/core/geometry.h"
+#include "engine/core/node.h"
+
+// One pad of the kit, in the order the pads are added (later pads lie on top).
+struct DrumPad {
+    const char* picture;
+    float x, y;
+    float scale;
+    int tag;
+    const char* sample;  // file name under "jzg/"
+    int pulseTag;        // the pad that pulses when this one is clicked
+};
+
+// The fourteen pads in adding order; the last is the ride's bell zone, laid over the ride.
+extern const DrumPad kDrumPads[14];
+
+class Jiazigu : public engine::Layer {
+public:
+    static std::shared_ptr<Jiazigu> create();
+    static std::shared_ptr<engine::Scene> createScene();
+
+    Jiazigu();
+    bool init();
+
+    // Plays "jzg/" + `name` once as a fire-and-forget effect. Main thread.
+    void yinxiang(std::string name);
+    // Pulses the child tagged `tag`: scale to 1.1 over 0.05 s, then back to 1.0 over 0.05 s.
+    void dongzuo(int tag);
+
+private:
+    engine::Size visibleSize;
+};
