@@ -258,7 +258,8 @@ void dumpNode(const Node& node, std::string& out) {
     out += ", \"picture\": " + optionalText(node.dumpPicture());
     out += ", \"text\": " + optionalText(node.dumpText());
     out += ", \"x\": " + jsonNumber(node.position().x) + ", \"y\": " + jsonNumber(node.position().y);
-    out += ", \"anchor\": [" + jsonNumber(node.anchorPoint().x) + ", " + jsonNumber(node.anchorPoint().y) + "]";
+    out +=
+        ", \"anchor\": [" + jsonNumber(node.anchorPoint().x) + ", " + jsonNumber(node.anchorPoint().y) + "]";
     out += ", \"scale\": [" + jsonNumber(node.scaleX()) + ", " + jsonNumber(node.scaleY()) + "]";
     out += ", \"rotation\": " + jsonNumber(node.rotation());
     out += ", \"z\": " + std::to_string(node.z());
@@ -267,8 +268,9 @@ void dumpNode(const Node& node, std::string& out) {
     out += std::string(", \"visible\": ") + (node.isVisible() ? "true" : "false");
     std::optional<bool> enabled = node.dumpEnabled();
     out += std::string(", \"enabled\": ") + (enabled ? (*enabled ? "true" : "false") : "null");
-    out += ", \"box\": [" + jsonNumber(box.x0) + ", " + jsonNumber(box.y0) + ", " + jsonNumber(box.x1) + ", " +
-           jsonNumber(box.y1) + "]";
+    out += ", \"box\": [" + jsonNumber(box.x0) + ", " + jsonNumber(box.y0) + ", " + jsonNumber(box.x1) +
+           ", " + jsonNumber(box.y1) + "]";
+    node.dumpFields(out);
     out += ", \"children\": [";
     bool first = true;
     for (const auto& child : node.children()) {

@@ -153,6 +153,9 @@ public:
     virtual std::optional<std::string> dumpPicture() const { return std::nullopt; }
     virtual std::optional<std::string> dumpText() const { return std::nullopt; }
     virtual std::optional<bool> dumpEnabled() const { return std::nullopt; }
+    // Fields of the node's own kind, written after the common ones: each as `, "key": value`
+    // (the value already JSON text). Default none.
+    virtual void dumpFields(std::string& /*out*/) const {}
 
     // --- touches (widgets override these; the touch dispatcher calls them) ----------------
     // Whether the node takes touches at all right now (an enabled widget).

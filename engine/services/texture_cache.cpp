@@ -122,8 +122,9 @@ struct TextureCache::State {
         } else if (decoder.readSize(bytes, width, height) &&
                    (width > TextureCache::kMaxSide || height > TextureCache::kMaxSide)) {
             // Refused from the header alone: a small file can decode to gigabytes.
-            error = "picture of " + std::to_string(width) + " x " + std::to_string(height) + " is larger than " +
-                    std::to_string(TextureCache::kMaxSide) + " x " + std::to_string(TextureCache::kMaxSide);
+            error = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
+                    " is larger than " + std::to_string(TextureCache::kMaxSide) + " x " +
+                    std::to_string(TextureCache::kMaxSide);
         } else {
             try {
                 if (!decoder.decode(bytes, image, error) || image.empty()) {
@@ -203,6 +204,10 @@ std::shared_ptr<CachedPicture> TextureCache::get(const std::string& file) {
     std::shared_ptr<CachedPicture> picture = state_->decode(file);
     if (picture) state_->cache.emplace(file, picture);
     return picture;
+}
+
+std::shared_ptr<CachedPicture> TextureCache::readUncached(const std::string& file) const {
+    return state_->decode(file);
 }
 
 std::shared_ptr<CachedPicture> TextureCache::find(const std::string& file) const {

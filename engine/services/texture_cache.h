@@ -74,6 +74,11 @@ public:
     // cached yet. Null when it cannot be read or decoded (logged).
     std::shared_ptr<CachedPicture> get(const std::string& file);
 
+    // Decodes `file` now without looking in the cache or keeping the result: for pictures that
+    // change on disk, such as downloads in the writable folder (a cached copy would go stale, and
+    // kept pages would pile up). The same size limit as get(). Null when it cannot be read (logged).
+    std::shared_ptr<CachedPicture> readUncached(const std::string& file) const;
+
     // The picture if it is cached already, else null (never loads).
     std::shared_ptr<CachedPicture> find(const std::string& file) const;
 
