@@ -8,6 +8,16 @@
 
 namespace {
 
+// A note value: from just after the first `start` up to the first `end` of the whole chunk. The end
+// marker is searched from the chunk's start, so one that stands before the start marker (or none)
+// makes the value run to the end of the chunk. The caller has checked that `start` occurs.
+std::string noteValue(const std::string& chunk, const std::string& start, const std::string& end) {
+    const std::size_t p = chunk.find(start) + start.size();
+    const std::size_t b = chunk.find(end);
+    if (b != std::string::npos && b >= p) return chunk.substr(p, b - p);
+    return chunk.substr(p);
+}
+
 Voice parseVoice(const std::string& voiceText) {
     Voice voice;
     for (const std::string& barText : split2(voiceText, "</nu")) {
@@ -15,8 +25,8 @@ Voice parseVoice(const std::string& voiceText) {
         for (const std::string& chunk : split2(barText, "</no")) {
             if (chunk.find("<s") == std::string::npos || chunk.find("<d") == std::string::npos) continue;
             NoteRecord note;
-            note["s"] = quwenben(chunk, "<s", "</s");
-            note["d"] = quwenben(chunk, "<d", "</d");
+            note["s"] = noteValue(chunk, "<s", "</s");
+            note["d"] = noteValue(chunk, "<d", "</d");
             bar.push_back(std::move(note));
         }
         voice.push_back(std::move(bar));

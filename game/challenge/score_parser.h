@@ -26,7 +26,8 @@ struct ParsedScore {
 // included) is an empty score: barCount 0, both voices empty, interval 0.005 s. Otherwise the text
 // is split at "</part>"; exactly two pieces give the two voices, anything else an empty score.
 // Each voice is split at "</nu" into bars, each bar at "</no" into note chunks; a chunk is kept when
-// it contains both "<s" and "<d", with "s" = quwenben(chunk, "<s", "</s") and "d" likewise.
+// it contains both "<s" and "<d": "s" runs from after the first "<s" to the first "</s" of the
+// chunk (to the chunk's end when that stands before "<s" or is missing), "d" likewise.
 // Hostile numbers are passed on as read: the interval and gaps may be negative, infinite or NaN.
 ParsedScore parseScore(const std::string& descrambled);
 
