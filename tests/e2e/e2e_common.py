@@ -1,6 +1,8 @@
-"""Shared helpers of the end-to-end tests: the program's location, runs, tree dumps, Xvfb."""
+"""Shared helpers of the end-to-end tests: the program's location, runs, tree dumps, golden files,
+Xvfb."""
 
 import argparse
+import difflib
 import json
 import os
 import shutil
@@ -135,6 +137,89 @@ def mean_difference(rows_a, rows_b, x0, x1, y0, y1):
                 total += abs(a[4 * x + c] - b[4 * x + c])
                 n += 1
     return total / n
+
+
+GOLDEN_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "golden")
+REGENERATE_COMMAND = "scripts/regenerate-golden.sh"
+
+
+def regenerating():
+    """True when the run is to rewrite the golden files instead of checking them."""
+    return os.environ.get("PIANO_UPDATE_GOLDEN") == "1"
+
+
+def regenerate_golden(actual_dir, names):
+    """Copies the named files of a run's folder over their golden copies."""
+    os.makedirs(GOLDEN_DIR, exist_ok=True)
+    for name in names:
+        shutil.copyfile(os.path.join(actual_dir, name), os.path.join(GOLDEN_DIR, name))
+
+
+def text_lines(path):
+    """A trace file as lines to diff: a one-line JSON tree dump is spread over one line per value."""
+    with open(path, "rb") as f:
+        data = f.read().decode("utf-8", "replace")
+    if path.endswith(".json"):
+        try:
+            return json.dumps(json.loads(data), indent=1, ensure_ascii=False).splitlines()
+        except ValueError:
+            pass
+    return data.splitlines()
+
+
+def short_diff(golden, actual, limit=30):
+    lines = list(difflib.unified_diff(text_lines(golden), text_lines(actual), "golden", "actual", n=3,
+                                      lineterm=""))
+    if len(lines) > limit:
+        lines = lines[:limit] + ["... (%d more diff lines)" % (len(lines) - limit)]
+    return "\n".join("    " + line for line in lines)
+
+
+def picture_difference(golden, actual):
+    """What differs between two PNG files' pixels, or None when the pixels are the same (the files
+    may still differ in their compression)."""
+    size_g, size_a = png_size(golden), png_size(actual)
+    if size_g != size_a:
+        return "    %d x %d pixels, the golden picture is %d x %d" % (size_a + size_g)
+    width, height = size_a
+    rows_g, rows_a = png_rows(golden, height), png_rows(actual, height)
+    count, box = 0, None
+    for y in range(height):
+        if rows_g[y] == rows_a[y]:
+            continue
+        for x in range(width):
+            if rows_g[y][4 * x:4 * x + 4] != rows_a[y][4 * x:4 * x + 4]:
+                count += 1
+                box = (x, y, x, y) if box is None else (min(box[0], x), box[1], max(box[2], x), y)
+    if count == 0:
+        return None
+    return "    %d of %d pixels differ, within x %d..%d, y %d..%d (pixels from the top left)" % (
+        (count, width * height) + (box[0], box[2], box[1], box[3]))
+
+
+def golden_differences(actual_dir, names):
+    """One report per named file of a run that differs from its golden copy: the actual file's path
+    and a short diff (text) or where the pixels differ (PNG). Empty when everything matches."""
+    reports = []
+    for name in names:
+        golden, actual = os.path.join(GOLDEN_DIR, name), os.path.abspath(os.path.join(actual_dir, name))
+        if not os.path.exists(golden):
+            reports.append("%s: no golden file %s" % (actual, golden))
+            continue
+        with open(golden, "rb") as g, open(actual, "rb") as a:
+            if g.read() == a.read():
+                continue
+        if name.endswith(".png"):
+            detail = picture_difference(golden, actual)
+            if detail is None:
+                continue
+        else:
+            detail = short_diff(golden, actual)
+        reports.append("%s differs from %s:\n%s" % (actual, golden, detail))
+    if reports:
+        reports.append("If the change is meant, regenerate the golden files with %s and commit them."
+                       % REGENERATE_COMMAND)
+    return reports
 
 
 def wait_for(predicate, timeout, what):

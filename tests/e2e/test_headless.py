@@ -1,5 +1,6 @@
 """The real program, headless with a fixed step: the splash and then the menu, the tutorial
-picture after a tap, a run that repeats byte for byte, and a background that stops the clock."""
+picture after a tap, a run that repeats byte for byte and matches the golden files in golden/,
+and a background that stops the clock."""
 
 import json
 import os
@@ -20,6 +21,11 @@ at 13 tree tutorial.json
 at 13 shot tutorial.png
 at 13 quit
 """
+
+
+# What the flow's run is pinned by: its tree dumps, screenshots and audio log (the WAV file is
+# left out for its size; two runs' WAV files are compared with each other below).
+GOLDEN = ["splash.json", "splash.png", "menu.json", "menu.png", "tutorial.json", "tutorial.png", "audio.jsonl"]
 
 
 def run_flow(name):
@@ -82,6 +88,14 @@ class HeadlessRunTest(unittest.TestCase):
                 self.assertTrue(first == second, name + " differs between two runs of the same script")
         with open(os.path.join(self.first, "audio.wav"), "rb") as f:
             self.assertEqual(f.read(4), b"RIFF")
+
+    def test_the_run_matches_the_golden_files(self):
+        self.assertEqual(self.rc1, 0, self.err1)
+        if e2e.regenerating():
+            e2e.regenerate_golden(self.first, GOLDEN)
+        reports = e2e.golden_differences(self.first, GOLDEN)
+        if reports:
+            self.fail("\n" + "\n".join(reports))
 
     def test_audio_log_preloads_every_sample_in_order_before_the_first_frame(self):
         # The expected order is written out here independently of the game's own list: piano notes
