@@ -86,6 +86,42 @@ TEST(ScoreCompiler, GapsOfABarAddUpToTheBarAtAnyTempo) {
     EXPECT_EQ(scorec::formatMs(song.lead[0].events[2].gapUs), "277.777");
 }
 
+// The score file has a single bar length: a 3/4 bar next to 2/4 bars is written as one-beat score
+// bars. A note held across a score bar's end leaves a rest at the start of the next one.
+TEST(ScoreCompiler, WritesAMeterChangeAsScoreBarsOfTheCommonLength) {
+    const std::string source = header("M", "m.xml", "60", "3/4") +
+                               "lead:\n"
+                               "| c4 1/2 d4 1/2 e4 2 |\n"
+                               "meter: 2/4\n"
+                               "| f4 3/2 g4 1/2 |\n"
+                               "backing:\n"
+                               "| c3 3 |\n"
+                               "meter: 2/4  # the backing changes with the lead\n"
+                               "| r 1 f3 1 |\n";
+    scorec::Song song;
+    std::vector<scorec::Problem> problems;
+    ASSERT_TRUE(scorec::parseSong("m.song", source, song, problems)) << problems[0].text();
+    EXPECT_EQ(song.beatsPerBar, 1);
+    std::string file;
+    ASSERT_TRUE(scorec::compileSong("m.song", source, file, problems));
+    EXPECT_EQ(parseScoreFile(file).barCount, 5);
+    EXPECT_EQ(scorec::printScore(file),
+              "header: 1000 (bar interval 1.005 s)\n"
+              "bars: lead 5, backing 5\n"
+              "lead:\n"
+              "  bar 1: c4:500 d4:500\n"
+              "  bar 2: e4:1000\n"
+              "  bar 3: r:1000\n"
+              "  bar 4: f4:1000\n"
+              "  bar 5: r:500 g4:500\n"
+              "backing:\n"
+              "  bar 1: c3:1000\n"
+              "  bar 2: r:1000\n"
+              "  bar 3: r:1000\n"
+              "  bar 4: r:1000\n"
+              "  bar 5: f3:1000\n");
+}
+
 TEST(ScoreCompiler, FormatsMilliseconds) {
     const std::pair<long long, const char*> cases[] = {{0, "0"},      {2400000, "2400"}, {833333, "833.333"},
                                                        {1500, "1.5"}, {1050, "1.05"},    {7, "0.007"}};
@@ -158,6 +194,17 @@ const Refusal kRefusals[] = {
     {"unknown field", "key: C\n" + header() + "lead:\n| c4 4 |\n| c4 4 |\n" + kBacking2,
      "x.song:1: unknown header field \"key\" (expected name, file, level, origin, tempo, meter, or a voice "
      "section)"},
+    {"bar of a changed meter",
+     header() + "lead:\n| c4 4 |\nmeter: 3/4\n| c4 4 |\nbacking:\n| c3 4 |\nmeter: 3/4\n| c3 3 |\n",
+     "x.song:10: bar 2 (lead): durations add up to 4 beats; meter 3/4 needs 3"},
+    {"meter change inside a bar", header() + "lead:\n| c4 2\nmeter: 2/4\nc4 2 |\n| c4 4 |\n" + kBacking2,
+     "x.song:9: bar 1 (lead): a meter change must stand between bars"},
+    {"meter change to another beat unit", header() + "lead:\n| c4 4 |\nmeter: 6/8\n| c4 6 |\n" + kBacking2,
+     "x.song:9: bar 2 (lead): meter \"6/8\" changes the beat unit of the header's meter 4/4"},
+    {"meter changed in one voice only",
+     header() + "lead:\n| c4 4 |\nmeter: 2/4\n| c4 2 |\nbacking:\n| c3 4 |\n| c3 4 |\n",
+     "x.song:13: bar 2 (backing): meter 4/4 here but 2/4 in the lead: both voices change meter at the same "
+     "bar"},
     {"field given twice", header() + "tempo: 90\nlead:\n| c4 4 |\n| c4 4 |\n" + kBacking2,
      "x.song:7: header field \"tempo\" given twice (first on line 5)"},
 };

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <numeric>
 #include <set>
 #include <sstream>
 
@@ -68,8 +69,16 @@ Rational operator+(const Rational& a, const Rational& b) {
     return makeRational(a.num * b.den + b.num * a.den, a.den * b.den);
 }
 
+Rational operator-(const Rational& a, const Rational& b) {
+    return makeRational(a.num * b.den - b.num * a.den, a.den * b.den);
+}
+
 bool operator==(const Rational& a, const Rational& b) {
     return a.num == b.num && a.den == b.den;
+}
+
+bool operator<(const Rational& a, const Rational& b) {
+    return a.num * b.den < b.num * a.den;  // denominators are positive
 }
 
 // Bounds that keep every product above far inside 128 bits.
@@ -146,6 +155,22 @@ bool parseDuration(const std::string& s, Rational& out) {
     if (!parseDecimal(s.substr(0, slash), a) || !parseDecimal(s.substr(slash + 1), b) || b.num == 0)
         return false;
     out = makeRational(a.num * b.den, a.den * b.num);
+    return true;
+}
+
+// A meter BEATS/UNIT: BEATS 1 to 32, UNIT a power of two up to 32.
+bool parseMeter(const std::string& text, int& beatsOut, int& unitOut) {
+    const std::size_t slash = text.find('/');
+    Rational beats, unit;
+    const bool ok = slash != std::string::npos && text.find('.') == std::string::npos &&
+                    parseDecimal(text.substr(0, slash), beats) &&
+                    parseDecimal(text.substr(slash + 1), unit) && beats.den == 1 && unit.den == 1 &&
+                    beats.num >= 1 && beats.num <= 32 &&
+                    (unit.num == 1 || unit.num == 2 || unit.num == 4 || unit.num == 8 || unit.num == 16 ||
+                     unit.num == 32);
+    if (!ok) return false;
+    beatsOut = static_cast<int>(beats.num);
+    unitOut = static_cast<int>(unit.num);
     return true;
 }
 
@@ -235,8 +260,17 @@ std::string inQuotes(const std::string& s) {
 // ---- the parser for one source -----------------------------------------------------------------
 
 struct Token {
-    std::string text;
+    std::string text;  // for a metre change, the new meter
     int line;
+    bool meterChange = false;
+};
+
+// A bar as written, before it is timed: its events (notes and line only), their durations in
+// beats, and the meter it stands in.
+struct DraftBar {
+    SourceBar bar;
+    std::vector<Rational> durations;
+    std::string meter;
 };
 
 class SourceParser {
@@ -254,9 +288,12 @@ private:
 
     void headerField(int line, const std::string& key, const std::string& value);
     bool checkHeader();
-    void parseVoice(const std::string& voice, const std::vector<Token>& tokens, std::vector<SourceBar>& bars);
+    void parseVoice(const std::string& voice, const std::vector<Token>& tokens, std::vector<DraftBar>& bars);
     bool parseGroup(const std::string& voice, int bar, const Token& token, std::vector<std::string>& notes);
+    void checkMetersAgree(const std::vector<DraftBar>& lead, const std::vector<DraftBar>& backing);
+    long long toUs(const Rational& beats) const;
     void timeBar(SourceBar& bar, const std::vector<Rational>& durations);
+    void layOut(const std::vector<DraftBar>& drafts, int barBeats, std::vector<SourceBar>& bars);
 
     std::string file_;
     Song& song_;
@@ -264,6 +301,7 @@ private:
     int count_ = 0;
     std::map<std::string, std::pair<int, std::string>> fields_;  // key -> (line, value)
     Rational tempo_;
+    int meterUnit_ = 0;
 };
 
 const char* const kFieldNames[] = {"name", "file", "level", "origin", "tempo", "meter"};
@@ -323,27 +361,11 @@ bool SourceParser::checkHeader() {
     }
 
     song_.meterText = value("meter");
-    const std::size_t slash = song_.meterText.find('/');
-    Rational beats, unit;
-    const bool meterOk = slash != std::string::npos &&
-                         parseDecimal(song_.meterText.substr(0, slash), beats) &&
-                         parseDecimal(song_.meterText.substr(slash + 1), unit) && beats.den == 1 &&
-                         unit.den == 1 && beats.num >= 1 && beats.num <= 32 &&
-                         (unit.num == 1 || unit.num == 2 || unit.num == 4 || unit.num == 8 ||
-                          unit.num == 16 || unit.num == 32) &&
-                         song_.meterText.find('.') == std::string::npos;
-    if (!meterOk) {
+    if (!parseMeter(song_.meterText, song_.beatsPerBar, meterUnit_)) {
         problem(lineOf("meter"),
                 "meter " + inQuotes(song_.meterText) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)");
-    } else {
-        song_.beatsPerBar = static_cast<int>(beats.num);
     }
-    if (count_ != before) return false;
-
-    const i128 barUs =
-        (static_cast<i128>(song_.beatsPerBar) * 60000000 * tempo_.den * 2 + tempo_.num) / (2 * tempo_.num);
-    song_.barUs = static_cast<long long>(barUs);
-    return true;
+    return count_ == before;
 }
 
 bool SourceParser::parseGroup(const std::string& voice, int bar, const Token& token,
@@ -392,28 +414,67 @@ bool SourceParser::parseGroup(const std::string& voice, int bar, const Token& to
     return true;
 }
 
+long long SourceParser::toUs(const Rational& beats) const {
+    const i128 num = beats.num * 60000000 * tempo_.den;
+    const i128 den = beats.den * tempo_.num;
+    return static_cast<long long>((2 * num + den) / (2 * den));
+}
+
 void SourceParser::timeBar(SourceBar& bar, const std::vector<Rational>& durations) {
     // Start times are rounded from exact beat positions, so the gaps of a bar add up exactly to the
     // bar length and rounding never accumulates along it.
-    auto toUs = [&](const Rational& beats) {
-        const i128 num = beats.num * 60000000 * tempo_.den;
-        const i128 den = beats.den * tempo_.num;
-        return static_cast<long long>((2 * num + den) / (2 * den));
-    };
     Rational t;
+    const long long barEnd = toUs(Rational{bar.beats, 1});
     for (std::size_t i = 0; i < bar.events.size(); ++i) {
         bar.events[i].startUs = toUs(t);
         t = t + durations[i];
-        const long long end = (i + 1 == bar.events.size()) ? song_.barUs : toUs(t);
+        const long long end = (i + 1 == bar.events.size()) ? barEnd : toUs(t);
         bar.events[i].gapUs = end - bar.events[i].startUs;
     }
 }
 
+// The score file has one bar length, so a song whose meter changes is written in score bars of
+// `barBeats` beats, a length every bar of the song is a whole number of. A note that runs on past
+// the end of a score bar keeps sounding (samples are never cut off); the next score bar starts
+// with a rest for the rest of its length.
+void SourceParser::layOut(const std::vector<DraftBar>& drafts, int barBeats, std::vector<SourceBar>& bars) {
+    for (const DraftBar& draft : drafts) {
+        const std::size_t first = bars.size();
+        std::vector<std::vector<Rational>> durations(static_cast<std::size_t>(draft.bar.beats / barBeats));
+        for (std::size_t k = 0; k < durations.size(); ++k) {
+            SourceBar piece;
+            piece.line = draft.bar.line;
+            piece.beats = barBeats;
+            bars.push_back(piece);
+        }
+        Rational t;
+        for (std::size_t i = 0; i < draft.bar.events.size(); ++i) {
+            const Rational end = t + draft.durations[i];
+            bool continued = false;
+            while (t < end) {
+                const std::size_t k = static_cast<std::size_t>(t.num / (t.den * barBeats));
+                const Rational pieceEnd =
+                    std::min(end, Rational{static_cast<i128>(k + 1) * barBeats, 1},
+                             [](const Rational& a, const Rational& b) { return a < b; });
+                Event event = draft.bar.events[i];
+                if (continued) event.notes.clear();
+                bars[first + k].events.push_back(event);
+                durations[k].push_back(pieceEnd - t);
+                t = pieceEnd;
+                continued = true;
+            }
+        }
+        for (std::size_t k = 0; k < durations.size(); ++k) timeBar(bars[first + k], durations[k]);
+    }
+}
+
 void SourceParser::parseVoice(const std::string& voice, const std::vector<Token>& tokens,
-                              std::vector<SourceBar>& bars) {
+                              std::vector<DraftBar>& bars) {
     bool inBar = false;
     SourceBar bar;
     std::vector<Rational> durations;
+    int beats = song_.beatsPerBar;
+    std::string meter = song_.meterText;
     Rational sum;
     bool barBroken = false;
     const Token* group = nullptr;  // note group waiting for its duration
@@ -427,19 +488,15 @@ void SourceParser::parseVoice(const std::string& voice, const std::vector<Token>
             barBroken = true;
         }
         if (!bar.events.empty() || barBroken) {
-            if (!barBroken) {
-                const Rational meter{song_.beatsPerBar, 1};
-                if (!(sum == meter)) {
-                    problem(bar.line,
-                            "durations add up to " + toString(sum) +
-                                (sum == Rational{1, 1} ? " beat" : " beats") + "; meter " + song_.meterText +
-                                " needs " + std::to_string(song_.beatsPerBar),
-                            number, voice);
-                } else {
-                    timeBar(bar, durations);
-                }
+            if (!barBroken && !(sum == Rational{beats, 1})) {
+                problem(bar.line,
+                        "durations add up to " + toString(sum) +
+                            (sum == Rational{1, 1} ? " beat" : " beats") + "; meter " + meter + " needs " +
+                            std::to_string(beats),
+                        number, voice);
             }
-            bars.push_back(bar);
+            bar.beats = beats;
+            bars.push_back(DraftBar{bar, durations, meter});
         }
         bar = SourceBar{};
         durations.clear();
@@ -449,6 +506,26 @@ void SourceParser::parseVoice(const std::string& voice, const std::vector<Token>
 
     for (const Token& token : tokens) {
         const int number = static_cast<int>(bars.size()) + 1;
+        if (token.meterChange) {
+            int newBeats = 0, unit = 0;
+            if (!parseMeter(token.text, newBeats, unit)) {
+                problem(token.line,
+                        "meter " + inQuotes(token.text) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)", number,
+                        voice);
+            } else if (unit != meterUnit_) {
+                // The tempo counts beats of the header's unit; another unit would change its meaning.
+                problem(token.line,
+                        "meter " + inQuotes(token.text) + " changes the beat unit of the header's meter " +
+                            song_.meterText,
+                        number, voice);
+            } else if (group || !bar.events.empty()) {
+                problem(token.line, "a meter change must stand between bars", number, voice);
+            } else {
+                beats = newBeats;
+                meter = token.text;
+            }
+            continue;
+        }
         if (token.text == "|") {
             if (inBar) closeBar();
             inBar = true;
@@ -540,6 +617,11 @@ bool SourceParser::run(const std::string& text) {
             continue;
         }
         std::vector<Token>& tokens = section == Section::Lead ? leadTokens : backingTokens;
+        // "meter: 4/4" on a line of its own inside a voice changes the meter from the next bar on.
+        if (line.compare(0, 6, "meter:") == 0) {
+            tokens.push_back({trim(line.substr(6)), lineNumber, true});
+            continue;
+        }
         std::size_t i = 0;
         while (i < line.size()) {
             if (isBlank(line[i])) {
@@ -561,23 +643,43 @@ bool SourceParser::run(const std::string& text) {
     if (!backingLine) problem(0, "missing voice section \"backing:\"");
     if (count_) return false;
 
-    parseVoice("lead", leadTokens, song_.lead);
-    parseVoice("backing", backingTokens, song_.backing);
-    if (song_.lead.empty()) problem(leadLine, "the lead voice has no bars", 0, "lead");
-    if (song_.backing.empty()) problem(backingLine, "the backing voice has no bars", 0, "backing");
+    std::vector<DraftBar> lead, backing;
+    parseVoice("lead", leadTokens, lead);
+    parseVoice("backing", backingTokens, backing);
+    if (lead.empty()) problem(leadLine, "the lead voice has no bars", 0, "lead");
+    if (backing.empty()) problem(backingLine, "the backing voice has no bars", 0, "backing");
     if (count_) return false;
 
-    if (song_.lead.size() != song_.backing.size()) {
-        const bool leadLonger = song_.lead.size() > song_.backing.size();
-        const std::vector<SourceBar>& longer = leadLonger ? song_.lead : song_.backing;
-        const std::size_t shorter = leadLonger ? song_.backing.size() : song_.lead.size();
-        problem(longer[shorter].line,
-                "lead has " + std::to_string(song_.lead.size()) + " bars, backing has " +
-                    std::to_string(song_.backing.size()) + ": this bar has no " +
-                    (leadLonger ? "backing" : "lead"),
+    if (lead.size() != backing.size()) {
+        const bool leadLonger = lead.size() > backing.size();
+        const std::vector<DraftBar>& longer = leadLonger ? lead : backing;
+        const std::size_t shorter = leadLonger ? backing.size() : lead.size();
+        problem(longer[shorter].bar.line,
+                "lead has " + std::to_string(lead.size()) + " bars, backing has " +
+                    std::to_string(backing.size()) + ": this bar has no " + (leadLonger ? "backing" : "lead"),
                 static_cast<int>(shorter) + 1, leadLonger ? "lead" : "backing");
     }
-    return count_ == 0;
+    checkMetersAgree(lead, backing);
+    if (count_) return false;
+
+    int barBeats = 0;
+    for (const DraftBar& draft : lead) barBeats = std::gcd(barBeats, draft.bar.beats);
+    song_.beatsPerBar = barBeats;
+    song_.barUs = toUs(Rational{barBeats, 1});
+    layOut(lead, barBeats, song_.lead);
+    layOut(backing, barBeats, song_.backing);
+    return true;
+}
+
+void SourceParser::checkMetersAgree(const std::vector<DraftBar>& lead, const std::vector<DraftBar>& backing) {
+    for (std::size_t i = 0; i < lead.size() && i < backing.size(); ++i) {
+        if (lead[i].meter == backing[i].meter) continue;
+        problem(backing[i].bar.line,
+                "meter " + backing[i].meter + " here but " + lead[i].meter +
+                    " in the lead: both voices change meter at the same bar",
+                static_cast<int>(i) + 1, "backing");
+        return;  // every later bar would differ too
+    }
 }
 
 void appendVoice(std::string& out, const std::vector<SourceBar>& bars) {

@@ -29,9 +29,11 @@ struct Event {
     int line = 0;
 };
 
+// A bar as the score file holds it: a bar of the source or, when the meter changes, a piece of one.
 struct SourceBar {
     std::vector<Event> events;
-    int line = 0;
+    int line = 0;   // where the source bar starts
+    int beats = 0;  // length in beats
 };
 
 // A checked song source.
@@ -39,6 +41,8 @@ struct Song {
     std::string sourceFile;  // as given, for messages
     std::string name, file, level, origin;
     std::string tempoText, meterText;
+    // The score file's bar: the meter's beats, or for a song whose meter changes the largest
+    // length that every bar of it is a whole number of (5/4 and 4/4 bars give 1 beat).
     int beatsPerBar = 0;
     long long barUs = 0;  // bar length in microseconds
     std::vector<SourceBar> lead, backing;
