@@ -6,16 +6,18 @@
 #include <cstdlib>
 
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/work_tracker.h"
+#include "engine/services/animation_cache.h"
 #include "engine/services/audio_log.h"
 #include "engine/services/effect_player.h"
 #include "engine/services/files.h"
 #include "engine/services/font_renderer.h"
 #include "engine/services/image_decoder.h"
 #include "engine/services/key_value_store.h"
-#include "engine/services/log.h"
 #include "engine/services/sound_device.h"
+#include "engine/services/sprite_frame_cache.h"
 #include "engine/services/texture_cache.h"
 
 namespace engine {
@@ -33,6 +35,8 @@ struct Engine::Parts {
     std::unique_ptr<ImageDecoder> images;
     std::unique_ptr<FontRenderer> fonts;
     std::unique_ptr<TextureCache> textures;
+    std::unique_ptr<SpriteFrameCache> spriteFrames;
+    AnimationCache animations;
     std::unique_ptr<Director> director;
     std::unique_ptr<EffectPlayer> effects;
 };
@@ -47,6 +51,7 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     p.images = std::move(setup.images);
     p.fonts = std::move(setup.fonts);
     p.textures = std::make_unique<TextureCache>(*p.files, *p.images, p.completions, p.work);
+    p.spriteFrames = std::make_unique<SpriteFrameCache>(*p.textures);
     p.director = std::make_unique<Director>(p.completions);
     Director* director = p.director.get();
     std::unique_ptr<AudioLog> audioLog;
@@ -61,6 +66,8 @@ Engine::~Engine() {
     // Scenes go first (they may hold pictures and voices), then the workers, then the log.
     p.director.reset();
     p.effects.reset();
+    p.animations.clear();
+    p.spriteFrames.reset();
     p.textures.reset();
     p.store.reset();  // flushes what the screens left pending
     // Completions still queued belong to screens that are gone: drop them unrun.
@@ -106,6 +113,12 @@ FontRenderer& Engine::fonts() {
 }
 TextureCache& Engine::textures() {
     return *parts_->textures;
+}
+SpriteFrameCache& Engine::spriteFrames() {
+    return *parts_->spriteFrames;
+}
+AnimationCache& Engine::animations() {
+    return parts_->animations;
 }
 EffectPlayer& Engine::effects() {
     return *parts_->effects;

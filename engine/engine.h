@@ -17,6 +17,8 @@ class KeyValueStore;
 class Log;
 class MainQueue;
 class SoundDevice;
+class SpriteFrameCache;
+class AnimationCache;
 class TextureCache;
 class WorkTracker;
 
@@ -50,6 +52,8 @@ public:
     ImageDecoder& images();
     FontRenderer& fonts();
     TextureCache& textures();
+    SpriteFrameCache& spriteFrames();
+    AnimationCache& animations();
     EffectPlayer& effects();
     Director& director();
 

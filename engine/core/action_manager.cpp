@@ -3,8 +3,8 @@
 #include "engine/core/action_manager.h"
 
 #include "engine/core/actions.h"
+#include "engine/core/log.h"
 #include "engine/core/node.h"
-#include "engine/services/log.h"
 
 namespace engine {
 

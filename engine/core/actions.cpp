@@ -6,9 +6,9 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/core/animation.h"
+#include "engine/core/frame_display.h"
 #include "engine/core/node.h"
-#include "engine/core/sprite_frames.h"
-#include "engine/ui/picture.h"
 
 namespace engine {
 
@@ -270,7 +270,7 @@ public:
     double duration() const override { return animation_ ? animation_->duration() : 0.0; }
     ActionPtr clone() const override { return std::make_shared<Animate>(animation_); }
     bool step(double now) override {
-        auto* picture = dynamic_cast<Picture*>(target_);
+        auto* picture = dynamic_cast<FrameDisplay*>(target_);
         if (picture && animation_ && !animation_->frames().empty()) {
             const auto& frames = animation_->frames();
             std::size_t count = frames.size() * static_cast<std::size_t>(std::max(1, animation_->loops()));

@@ -96,7 +96,8 @@ ActionPtr sequence(std::vector<ActionPtr> steps);
 ActionPtr together(std::vector<ActionPtr> steps);
 // Runs `action` again and again, each round starting where the previous one was due to end.
 ActionPtr repeatForever(ActionPtr action);
-// Shows the frames of `animation` on a Picture, one after another (see sprite_frames.h).
+// Shows the frames of `animation` one after another on a node that can show frames (a Picture;
+// see frame_display.h). On any other node it only waits for the animation's duration.
 ActionPtr animate(std::shared_ptr<Animation> animation);
 
 // sequence(a, b, c) and together(a, b, c) without spelling out the vector.

@@ -9,13 +9,12 @@
 
 #include "engine/core/action_manager.h"
 #include "engine/core/json_text.h"
+#include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
 #include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/touch_dispatcher.h"
-#include "engine/services/log.h"
-#include "engine/services/texture_cache.h"
 
 namespace engine {
 
@@ -88,7 +87,7 @@ View* Director::view() const {
 }
 
 void Director::setView(std::shared_ptr<View> view) {
-    if (state_->view && state_->view != view) CachedPicture::releaseTexturesOf(state_->view->renderer());
+    if (state_->view && state_->view != view) state_->view->renderer().releaseTextures();
     state_->view = std::move(view);
 }
 

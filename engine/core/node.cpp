@@ -7,9 +7,9 @@
 #include "engine/core/action_manager.h"
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/touch.h"
-#include "engine/services/log.h"
 
 namespace engine {
 

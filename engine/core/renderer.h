@@ -30,6 +30,11 @@ public:
     // their uploaded textures by it.
     std::uint64_t id() const { return id_; }
 
+    // Lets go of every texture made so far: the renderer takes a new id, so pictures upload again
+    // on their next draw and never hand it a texture from before. The director calls it before it
+    // drops the view that owns this renderer, so no picture keeps using textures of a dead one.
+    void releaseTextures() { id_ = nextId(); }
+
     // Uploads a decoded picture. Returns null when the backend cannot hold it.
     virtual std::shared_ptr<Texture> createTexture(const Image& image) = 0;
 

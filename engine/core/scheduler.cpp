@@ -2,7 +2,7 @@
 #include "engine/core/scheduler.h"
 
 #include "engine/core/actions.h"
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

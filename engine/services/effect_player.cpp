@@ -4,9 +4,9 @@
 
 #include <exception>
 
+#include "engine/core/log.h"
 #include "engine/services/audio_log.h"
 #include "engine/services/files.h"
-#include "engine/services/log.h"
 
 namespace engine {
 

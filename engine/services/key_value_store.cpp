@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

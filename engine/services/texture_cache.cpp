@@ -8,40 +8,26 @@
 #include <mutex>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
+#include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/renderer.h"
 #include "engine/core/work_tracker.h"
 #include "engine/services/files.h"
 #include "engine/services/image_decoder.h"
-#include "engine/services/log.h"
 
 namespace engine {
 
 // --- cached pictures ---------------------------------------------------------------------------
 
 namespace {
-// Every live picture, so that a renderer about to go away can take its textures back.
-std::mutex g_registryMutex;
-std::unordered_set<CachedPicture*>& registry() {
-    static auto* pictures = new std::unordered_set<CachedPicture*>();  // never destroyed: used at exit
-    return *pictures;
-}
 // A picture shown on more renderers than this at once drops its oldest upload.
 constexpr std::size_t kMaxUploads = 4;
 }  // namespace
 
-CachedPicture::CachedPicture(std::string name, Image image)
-    : name_(std::move(name)), image_(std::move(image)) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry().insert(this);
-}
+CachedPicture::CachedPicture(std::string name, Image image) : name_(std::move(name)), image_(std::move(image)) {}
 
-CachedPicture::~CachedPicture() {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    registry().erase(this);
-}
+CachedPicture::~CachedPicture() = default;
 
 Texture* CachedPicture::texture(Renderer& renderer) {
     for (Upload& u : uploads_)
@@ -57,16 +43,6 @@ Texture* CachedPicture::texture(Renderer& renderer) {
     }
     uploads_.push_back(std::move(upload));
     return uploads_.back().texture.get();
-}
-
-void CachedPicture::releaseTexturesOf(const Renderer& renderer) {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    for (CachedPicture* picture : registry()) {
-        auto& uploads = picture->uploads_;
-        uploads.erase(std::remove_if(uploads.begin(), uploads.end(),
-                                     [&](const Upload& u) { return u.renderer == renderer.id(); }),
-                      uploads.end());
-    }
 }
 
 // --- the cache -----------------------------------------------------------------------------------
@@ -90,8 +66,8 @@ bool nonEmpty(const std::weak_ptr<const void>& w) {
 }  // namespace
 
 struct TextureCache::State {
-    State(TextureCache& owner, const Files& f, const ImageDecoder& d, MainQueue& q, WorkTracker& w)
-        : files(f), decoder(d), completions(q), work(w), frames(owner) {}
+    State(const Files& f, const ImageDecoder& d, MainQueue& q, WorkTracker& w)
+        : files(f), decoder(d), completions(q), work(w) {}
 
     const Files& files;
     const ImageDecoder& decoder;
@@ -102,8 +78,6 @@ struct TextureCache::State {
     std::unordered_map<std::string, std::shared_ptr<CachedPicture>> cache;
     std::unordered_map<std::string, std::vector<Waiter>> inFlight;
     bool alive = true;
-    SpriteFrameCache frames;
-    AnimationCache animations;
 
     // Shared with the loader thread.
     std::mutex mutex;
@@ -160,7 +134,7 @@ struct TextureCache::State {
 
 TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions,
                            WorkTracker& work)
-    : state_(std::make_shared<State>(*this, files, decoder, completions, work)) {
+    : state_(std::make_shared<State>(files, decoder, completions, work)) {
     State* raw = state_.get();
     std::weak_ptr<State> weak = state_;
     raw->loader = std::thread([raw, weak] {
@@ -246,12 +220,6 @@ void TextureCache::clear() {
     state_->cache.clear();
 }
 
-SpriteFrameCache& TextureCache::spriteFrames() {
-    return state_->frames;
-}
-AnimationCache& TextureCache::animations() {
-    return state_->animations;
-}
 const Files& TextureCache::files() const {
     return state_->files;
 }

@@ -1,6 +1,6 @@
 // The texture cache: pictures by file name, decoded once and kept for the life of the engine.
 // Asynchronous loads decode on a loader thread and deliver their completion on the main thread
-// (through the engine's completions queue). Also holds the sprite-frame and animation caches.
+// (through the engine's completions queue).
 // Main thread unless stated.
 #pragma once
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/core/image.h"
-#include "engine/core/sprite_frames.h"
 
 namespace engine {
 
@@ -44,10 +43,6 @@ public:
     // The texture of this picture on `renderer`, uploaded now if it is not there yet. Null when
     // the renderer cannot hold it (logged once). Main thread.
     Texture* texture(Renderer& renderer);
-
-    // Drops every texture uploaded to `renderer`, in every picture. The director calls this before
-    // a view (and its renderer) goes away, so no texture outlives the renderer that made it.
-    static void releaseTexturesOf(const Renderer& renderer);
 
 private:
     struct Upload {
@@ -97,8 +92,6 @@ public:
     // Forgets every cached picture (pictures still shown by nodes stay alive).
     void clear();
 
-    SpriteFrameCache& spriteFrames();
-    AnimationCache& animations();
     // The files the cache reads from (any thread).
     const Files& files() const;
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
+#include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/log.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/picture.h"
 

@@ -1,10 +1,10 @@
 // Pictures: whole cached pictures or atlas frames, drawn as one textured quad.
 #include "engine/ui/picture.h"
 
+#include "engine/core/log.h"
 #include "engine/core/renderer.h"
-#include "engine/core/sprite_frames.h"
 #include "engine/engine.h"
-#include "engine/services/log.h"
+#include "engine/services/sprite_frame_cache.h"
 #include "engine/services/texture_cache.h"
 
 namespace engine {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/frame_display.h"
 #include "engine/core/node.h"
 
 namespace engine {
@@ -13,7 +14,7 @@ class CachedPicture;
 class TextureCache;
 struct SpriteFrame;
 
-class Picture : public Node {
+class Picture : public Node, public FrameDisplay {
 public:
     // From a file through the engine's texture cache (cached or loaded now). Null when the file
     // cannot be read or decoded (logged). The second form takes the cache explicitly (tests).
@@ -33,10 +34,10 @@ public:
     bool setFile(const std::string& file);
     bool setFile(const std::string& file, TextureCache& cache);
     void setPicture(std::shared_ptr<CachedPicture> picture);
-    void setSpriteFrame(std::shared_ptr<const SpriteFrame> frame);
+    void setSpriteFrame(std::shared_ptr<const SpriteFrame> frame) override;
 
     const std::shared_ptr<CachedPicture>& picture() const { return picture_; }
-    const std::shared_ptr<const SpriteFrame>& spriteFrame() const { return frame_; }
+    const std::shared_ptr<const SpriteFrame>& spriteFrame() const override { return frame_; }
     // The file (or sprite-frame) name shown now, "" when empty.
     const std::string& shownName() const { return shownName_; }
 

@@ -2,10 +2,10 @@
 #include "game/app/app_shell.h"
 
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
-#include "engine/services/log.h"
 #include "game/app/loading_scene.h"
 #include "game/app/notes.h"
 

@@ -3,8 +3,8 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/log.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/picture.h"
 #include "game/app/screen_factory.h"

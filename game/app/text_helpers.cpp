@@ -1,7 +1,7 @@
 // Text helpers and the score descrambler; see text_helpers.h for the exact edge behaviour.
 #include "game/app/text_helpers.h"
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 #include "game/app/scramble_scheme.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 #include "game/app/text_helpers.h"
 
 namespace {

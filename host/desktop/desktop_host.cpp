@@ -18,17 +18,17 @@
 #include <memory>
 
 #include "engine/backend/headless/headless_sound.h"
-#include "engine/backend/headless/headless_view.h"
 #include "engine/backend/sdl/sdl_font_renderer.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
 #include "engine/backend/sdl/sdl_sound.h"
+#include "engine/backend/sdl/sdl_surface_view.h"
 #include "engine/backend/sdl/sdl_window_view.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
-#include "engine/services/log.h"
 
 // The game's entry point (the phone's host calls it with its JNI environment and activity).
 extern "C" void pianogame_native_start(void* env, void* activity);
@@ -169,7 +169,7 @@ std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
 std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
     std::string error;
     if (options_.headless) {
-        auto view = engine::HeadlessView::create(title, error);
+        auto view = engine::SdlSurfaceView::create(title, error);
         if (!view)
             logTagged(engine::LogPriority::Error, "host", "cannot make the headless view: %s", error.c_str());
         return view;

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/backend/codec/sound_decoder.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
+#include "engine/services/sound_decoder.h"
 
 namespace {
 void check(bool ok) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/backend/codec/sound_decoder.h"
+#include "engine/services/sound_decoder.h"
 
 namespace {
 

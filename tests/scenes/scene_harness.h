@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "engine/backend/headless/headless_sound.h"
-#include "engine/backend/headless/headless_view.h"
 #include "engine/backend/sdl/sdl_font_renderer.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
+#include "engine/backend/sdl/sdl_surface_view.h"
 #include "engine/core/director.h"
 #include "engine/core/node.h"
 #include "engine/core/work_tracker.h"
@@ -72,7 +72,7 @@ public:
         engine_ = std::make_unique<engine::Engine>(std::move(setup));
         engine_->director().setViewFactory([](const std::string& title) -> std::shared_ptr<engine::View> {
             std::string error;
-            return engine::HeadlessView::create(title, error);
+            return engine::SdlSurfaceView::create(title, error);
         });
     }
     ~Harness() {

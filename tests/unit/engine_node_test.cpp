@@ -8,7 +8,9 @@
 #include "engine/core/actions.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/work_tracker.h"
+#include "engine/services/animation_cache.h"
 #include "engine/services/files.h"
+#include "engine/services/sprite_frame_cache.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
@@ -159,7 +161,7 @@ TEST(Picture, UploadsOncePerRendererAndAgainAfterTheRendererLetGo) {
     picture->visit(second, Affine{});
     EXPECT_EQ(first.uploads, 1);
     EXPECT_EQ(second.uploads, 1);
-    CachedPicture::releaseTexturesOf(first);
+    first.releaseTextures();
     picture->visit(first, Affine{});
     EXPECT_EQ(first.uploads, 2);
     EXPECT_EQ(second.uploads, 1);
@@ -235,8 +237,10 @@ TEST(SpriteFrames, RotatedFrameIsDrawnUprightAndAnimationsStepThroughFrames) {
     WorkTracker work;
     Files files("/nonexistent", std::filesystem::temp_directory_path().string());
     TextureCache cache(files, decoder, queue, work);
-    ASSERT_EQ(cache.spriteFrames().addAtlas(atlas, atlasPicture), 2);
-    auto second = cache.spriteFrames().find("02.png");
+    SpriteFrameCache frames(cache);
+    AnimationCache animations;
+    ASSERT_EQ(frames.addAtlas(atlas, atlasPicture), 2);
+    auto second = frames.find("02.png");
     ASSERT_NE(second, nullptr);
 
     auto picture = Picture::create(second);
@@ -255,14 +259,14 @@ TEST(SpriteFrames, RotatedFrameIsDrawnUprightAndAnimationsStepThroughFrames) {
     EXPECT_FLOAT_EQ(d.corners[2].x, 3);
     EXPECT_FLOAT_EQ(d.corners[2].y, 11);
 
-    auto animation = Animation::create({cache.spriteFrames().find("01.png"), second, nullptr}, 0.06);
+    auto animation = Animation::create({frames.find("01.png"), second, nullptr}, 0.06);
     EXPECT_NEAR(animation->duration(), 0.12, 1e-12);
-    cache.animations().add("walk", animation);
-    EXPECT_EQ(cache.animations().find("walk"), animation);
+    animations.add("walk", animation);
+    EXPECT_EQ(animations.find("walk"), animation);
     auto burst = Picture::create(std::shared_ptr<CachedPicture>());
     stage.scene->addChild(burst);
     std::vector<std::string> shown;
-    burst->runAction(sequence(animate(cache.animations().find("walk")), hide()));
+    burst->runAction(sequence(animate(animations.find("walk")), hide()));
     for (int i = 0; i < 4; ++i) {
         stage.director.frame(0.05);
         shown.push_back(burst->shownName());

@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/log.h"
 #include "engine/services/key_value_store.h"
-#include "engine/services/log.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "engine/core/main_queue.h"
-#include "engine/core/sprite_frames.h"
 #include "engine/core/work_tracker.h"
 #include "engine/services/files.h"
+#include "engine/services/sprite_frame_cache.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
@@ -246,20 +246,21 @@ TEST(AtlasPlist, BadInputGivesNoFramesAndNeverCrashes) {
 TEST_F(CacheTest, SpriteFramesFromAPlistFileAndTheirPicture) {
     write("sub/boom.plist", kGoodPlist);
     write("sub/atlas.png", "PIC 40 20");
-    EXPECT_EQ(cache->spriteFrames().addFromFile("sub/boom.plist"), 3);
-    auto frame = cache->spriteFrames().find("01.png");
+    SpriteFrameCache frames(*cache);
+    EXPECT_EQ(frames.addFromFile("sub/boom.plist"), 3);
+    auto frame = frames.find("01.png");
     ASSERT_NE(frame, nullptr);
     EXPECT_EQ(frame->picture, cache->find("sub/atlas.png"));
-    EXPECT_EQ(cache->spriteFrames().find("nope.png"), nullptr);
+    EXPECT_EQ(frames.find("nope.png"), nullptr);
 
     // A frame outside its picture is refused; a plist or picture that cannot be read adds nothing.
     write("small.plist", R"(<plist><dict><key>frames</key><dict>
         <key>out</key><dict><key>frame</key><string>{{0,0},{50,50}}</string></dict></dict></dict></plist>)");
     write("small.png", "PIC 10 10");
-    EXPECT_EQ(cache->spriteFrames().addFromFile("small.plist"), 0);
-    EXPECT_EQ(cache->spriteFrames().addFromFile("missing.plist"), 0);
+    EXPECT_EQ(frames.addFromFile("small.plist"), 0);
+    EXPECT_EQ(frames.addFromFile("missing.plist"), 0);
     write("nopic.plist", kGoodPlist);  // names atlas.png, which is not beside it
-    EXPECT_EQ(cache->spriteFrames().addFromFile("nopic.plist"), 0);
+    EXPECT_EQ(frames.addFromFile("nopic.plist"), 0);
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/backend/headless/headless_sound.h"
+#include "engine/core/log.h"
 #include "engine/services/audio_log.h"
 #include "engine/services/effect_player.h"
 #include "engine/services/files.h"
-#include "engine/services/log.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/backend/sdl/sdl_sound.h"
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace {
 

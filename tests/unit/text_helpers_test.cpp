@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 #include "game/app/scramble_scheme.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/sprite_frames.h"
+#include "engine/services/atlas_plist.h"
 
 namespace {
 

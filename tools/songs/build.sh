@@ -15,7 +15,7 @@ sources=(
   tools/scorec/scorec_main.cpp tools/scorec/song_compiler.cpp
   game/app/text_helpers.cpp game/app/notes.cpp
   game/challenge/score_parser.cpp game/challenge/song_list.cpp
-  engine/services/log.cpp
+  engine/core/log.cpp
 )
 mkdir -p "$out"
 cd "$root"
@@ -23,7 +23,7 @@ scorec="$out/scorec"
 needs_build=0
 [ -x "$scorec" ] || needs_build=1
 for s in "${sources[@]}" tools/scorec/song_compiler.h game/app/*.h game/challenge/score_parser.h \
-         game/challenge/song_list.h engine/services/log.h; do
+         game/challenge/song_list.h engine/core/log.h; do
   [ "$s" -nt "$scorec" ] && needs_build=1
 done
 if [ "$needs_build" = 1 ]; then

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "engine/backend/codec/sound_decoder.h"
-#include "engine/services/log.h"
+#include "engine/core/log.h"
+#include "engine/services/sound_decoder.h"
 
 namespace engine {
 

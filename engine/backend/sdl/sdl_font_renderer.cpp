@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 

@@ -4,9 +4,9 @@
 
 #include <SDL.h>
 
-#include "engine/backend/codec/sound_decoder.h"
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 #include "engine/services/mixer.h"
+#include "engine/services/sound_decoder.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

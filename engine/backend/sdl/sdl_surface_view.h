@@ -1,5 +1,5 @@
-// The headless view: no window; the game draws with SDL's software renderer into a 1280 x 720
-// picture in memory, which the host reads back for screenshots. Main thread.
+// A view without a window, for headless runs: the game draws with SDL's software renderer into a
+// 1280 x 720 surface in memory, which the host reads back for screenshots. Main thread.
 #pragma once
 
 #include <memory>
@@ -10,10 +10,10 @@
 
 namespace engine {
 
-class HeadlessView : public View {
+class SdlSurfaceView : public View {
 public:
     // Null (and `error` set) when the software renderer cannot be made.
-    static std::shared_ptr<HeadlessView> create(const std::string& title, std::string& error);
+    static std::shared_ptr<SdlSurfaceView> create(const std::string& title, std::string& error);
 
     const std::string& title() const override { return title_; }
     void setDesignResolution(Size size, FitPolicy policy) override;
@@ -21,7 +21,7 @@ public:
     Renderer& renderer() override { return *renderer_; }
 
 private:
-    HeadlessView(std::string title, std::unique_ptr<SdlRenderer> renderer);
+    SdlSurfaceView(std::string title, std::unique_ptr<SdlRenderer> renderer);
 
     std::string title_;
     Size design_{static_cast<float>(kCanvasWidth), static_cast<float>(kCanvasHeight)};

@@ -1,6 +1,6 @@
 // Sound decoding from memory: a small WAV reader of our own, libvorbisfile and libmpg123 with
 // memory-backed I/O callbacks. See sound_decoder.h.
-#include "engine/backend/codec/sound_decoder.h"
+#include "engine/services/sound_decoder.h"
 
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>

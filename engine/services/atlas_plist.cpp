@@ -1,14 +1,9 @@
-// Sprite-frame atlases: a small, defensive reader of Apple XML property lists, the frame cache and
-// the animation cache.
-#include "engine/core/sprite_frames.h"
+// Sprite-frame atlases: a small, defensive reader of Apple XML property lists.
+#include "engine/services/atlas_plist.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <utility>
-
-#include "engine/services/files.h"
-#include "engine/services/log.h"
-#include "engine/services/texture_cache.h"
 
 namespace engine {
 
@@ -16,20 +11,29 @@ namespace {
 
 // --- property-list values ----------------------------------------------------------------------
 
+struct PEntry;
+
 struct PValue {
     enum class Type { Dict, Array, String, Number, True, False, Other };
     Type type = Type::Other;
     std::string text;
-    std::vector<std::pair<std::string, PValue>> dict;
+    std::vector<PEntry> dict;  // a vector may hold a type not yet complete; a pair may not
     std::vector<PValue> array;
 
-    const PValue* get(const std::string& key) const {
-        if (type != Type::Dict) return nullptr;
-        for (const auto& [k, v] : dict)
-            if (k == key) return &v;
-        return nullptr;
-    }
+    const PValue* get(const std::string& key) const;
 };
+
+struct PEntry {
+    std::string key;
+    PValue value;
+};
+
+const PValue* PValue::get(const std::string& key) const {
+    if (type != Type::Dict) return nullptr;
+    for (const auto& [k, v] : dict)
+        if (k == key) return &v;
+    return nullptr;
+}
 
 // A recursive-descent reader of the XML subset plists use. Every fault sets `failed`; callers
 // stop at once, so any input ends in bounded time.
@@ -201,7 +205,7 @@ private:
                 if (!openTag(valueTag, valueEmpty)) return fail();
                 PValue v;
                 if (!value(valueTag, valueEmpty, v, depth + 1)) return fail();
-                out.dict.emplace_back(std::move(key), std::move(v));
+                out.dict.push_back(PEntry{std::move(key), std::move(v)});
             }
         }
         if (tag == "array") {
@@ -341,99 +345,6 @@ Atlas parseAtlasPlist(const std::string& xml) {
         }
     }
     return atlas;
-}
-
-// --- frame cache -----------------------------------------------------------------------------
-
-int SpriteFrameCache::addFromFile(const std::string& plistFile) {
-    std::string xml = textures_.files().read(plistFile);
-    if (xml.empty()) {
-        logTagged(LogPriority::Warn, "engine", "sprite frames: cannot read %s", plistFile.c_str());
-        return 0;
-    }
-    Atlas atlas = parseAtlasPlist(xml);
-    if (atlas.frames.empty()) {
-        logTagged(LogPriority::Warn, "engine", "sprite frames: no frames in %s", plistFile.c_str());
-        return 0;
-    }
-    std::string dir;
-    if (std::size_t slash = plistFile.rfind('/'); slash != std::string::npos)
-        dir = plistFile.substr(0, slash + 1);
-    std::string pictureFile;
-    // The texture is named relative to the plist; a name that climbs out of it is not followed.
-    if (!atlas.textureFile.empty() && atlas.textureFile.find("..") == std::string::npos &&
-        atlas.textureFile.front() != '/') {
-        pictureFile = dir + atlas.textureFile;
-    } else {
-        pictureFile = plistFile;
-        const std::string suffix = ".plist";
-        if (pictureFile.size() >= suffix.size() &&
-            pictureFile.compare(pictureFile.size() - suffix.size(), suffix.size(), suffix) == 0)
-            pictureFile.resize(pictureFile.size() - suffix.size());
-        pictureFile += ".png";
-    }
-    std::shared_ptr<CachedPicture> picture = textures_.get(pictureFile);
-    if (!picture) {
-        logTagged(LogPriority::Warn, "engine", "sprite frames: cannot load the picture %s of %s",
-                  pictureFile.c_str(), plistFile.c_str());
-        return 0;
-    }
-    return addAtlas(atlas, std::move(picture));
-}
-
-int SpriteFrameCache::addAtlas(const Atlas& atlas, std::shared_ptr<CachedPicture> picture) {
-    if (!picture) return 0;
-    int added = 0;
-    for (const AtlasFrame& f : atlas.frames) {
-        // The stored region must lie inside the picture.
-        float w = f.rotated ? f.rect.height() : f.rect.width();
-        float h = f.rotated ? f.rect.width() : f.rect.height();
-        if (f.rect.x0 + w > float(picture->width()) || f.rect.y0 + h > float(picture->height())) {
-            logTagged(LogPriority::Warn, "engine", "sprite frames: %s lies outside its picture",
-                      f.name.c_str());
-            continue;
-        }
-        auto frame = std::make_shared<SpriteFrame>();
-        frame->name = f.name;
-        frame->picture = picture;
-        frame->rect = f.rect;
-        frame->rotated = f.rotated;
-        frame->offset = f.offset;
-        frame->sourceSize = f.sourceSize;
-        frames_[f.name] = std::move(frame);
-        ++added;
-    }
-    return added;
-}
-
-std::shared_ptr<const SpriteFrame> SpriteFrameCache::find(const std::string& name) const {
-    auto it = frames_.find(name);
-    return it == frames_.end() ? nullptr : it->second;
-}
-
-// --- animations --------------------------------------------------------------------------------
-
-std::shared_ptr<Animation> Animation::create(std::vector<std::shared_ptr<const SpriteFrame>> frames,
-                                             double delayPerFrame, int loops) {
-    auto animation = std::make_shared<Animation>();
-    for (auto& f : frames)
-        if (f) animation->frames_.push_back(std::move(f));
-    animation->delayPerFrame_ = std::isfinite(delayPerFrame) && delayPerFrame > 0 ? delayPerFrame : 0.0;
-    animation->loops_ = loops > 0 ? loops : 1;
-    return animation;
-}
-
-double Animation::duration() const {
-    return double(frames_.size()) * delayPerFrame_ * loops_;
-}
-
-void AnimationCache::add(const std::string& name, std::shared_ptr<Animation> animation) {
-    if (animation) animations_[name] = std::move(animation);
-}
-
-std::shared_ptr<Animation> AnimationCache::find(const std::string& name) const {
-    auto it = animations_.find(name);
-    return it == animations_.end() ? nullptr : it->second;
 }
 
 }  // namespace engine

@@ -1,5 +1,5 @@
 // Debug log implementation: one mutex, one optional file, an in-memory copy for tests.
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 #include <atomic>
 
