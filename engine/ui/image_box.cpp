@@ -1,8 +1,8 @@
 // Image boxes: one picture drawn over the whole box, at its own size or stretched to a given one.
 #include "engine/ui/image_box.h"
 
+#include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/log.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/picture.h"
 
