@@ -67,6 +67,37 @@ std::optional<std::string> Button::dumpPicture() const {
     return normalFile_;
 }
 
+void Button::setTouchAreaToOpaquePart() {
+    if (!normal_) return;
+    const Image& image = normal_->image();
+    int x0 = image.width, x1 = -1, y0 = image.height, y1 = -1;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.rgba[(std::size_t(y) * std::size_t(image.width) + std::size_t(x)) * 4 + 3] == 0)
+                continue;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+    if (x1 < 0) {
+        touchArea_ = Rect{};  // fully clear: nothing to touch
+        return;
+    }
+    // Rows of the image count from the top; local points from the bottom. The picture is drawn
+    // centred in the content box.
+    Size box = contentSize();
+    float left = (box.width - float(image.width)) / 2, bottom = (box.height - float(image.height)) / 2;
+    touchArea_ = Rect{left + float(x0), bottom + float(image.height - 1 - y1), left + float(x1 + 1),
+                      bottom + float(image.height - y0)};
+}
+
+bool Button::hitTest(Vec2 canvasPoint) const {
+    if (!touchArea_) return Node::hitTest(canvasPoint);
+    return touchArea_->width() > 0 && touchArea_->contains(toLocal(canvasPoint));
+}
+
 void Button::setFingerOver(int finger, bool over) {
     for (auto& [f, isOver] : fingers_) {
         if (f == finger) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,12 @@ public:
     // Called for began, moved, ended and cancelled, before the click handler on ended.
     void setTouchHandler(ButtonTouchHandler handler) { touch_ = std::move(handler); }
 
+    // Limits touches to the part of the normal picture that is not fully transparent (its bounding
+    // box), so a picture with clear margins does not take touches meant for what lies beside it.
+    // Without it the whole content box takes touches.
+    void setTouchAreaToOpaquePart();
+    bool hitTest(Vec2 canvasPoint) const override;
+
     // True while a finger that came down on the button is over it.
     bool isPressed() const { return pressedFingers_ > 0; }
 
@@ -67,6 +74,7 @@ private:
     // Fingers currently down on this button, and whether each is over it.
     std::vector<std::pair<int, bool>> fingers_;
     int pressedFingers_ = 0;
+    std::optional<Rect> touchArea_;  // local points; unset: the content box
 };
 
 }  // namespace engine
