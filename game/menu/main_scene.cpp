@@ -10,6 +10,7 @@
 #include "engine/ui/picture.h"
 #include "game/app/screen_factory.h"
 #include "game/drums/jiazigu.h"
+#include "game/keyboard/tanzoumoshi.h"
 
 namespace {
 // A button with one picture for its normal and pressed state and no disabled picture.
@@ -53,6 +54,7 @@ bool MainScene::init() {
     if (tutorialButton) tutorialButton->setClickHandler([this](engine::Button&) { Tojiaocheng(); });
     if (exit) exit->setClickHandler([this](engine::Button& sender) { tuichu(sender); });
     if (drums) drums->setClickHandler([this](engine::Button&) { tojiazigu(); });
+    if (freePlay) freePlay->setClickHandler([this](engine::Button&) { ToTanzoumoshi(); });
 
     for (const auto& button : {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums}) {
         if (button) addChild(button);
@@ -89,4 +91,8 @@ void MainScene::tuichu(engine::Button& /*sender*/) {
 
 void MainScene::tojiazigu() {
     engine::Engine::get().director().replaceScene(Jiazigu::createScene());
+}
+
+void MainScene::ToTanzoumoshi() {
+    engine::Engine::get().director().replaceScene(Tanzoumoshi::createScene());
 }

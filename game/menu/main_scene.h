@@ -27,6 +27,8 @@ public:
     void tuichu(engine::Button& sender);
     // Replaces the menu with a new drum kit.
     void tojiazigu();
+    // Replaces the menu with the free-play keyboards.
+    void ToTanzoumoshi();
 
     // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).
     engine::Picture* tutorial() const { return tutorialOverlay.lock().get(); }
