@@ -8,6 +8,7 @@
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/touch.h"
 
@@ -287,10 +288,23 @@ void Node::visit(Renderer& renderer, const Affine& parentToCanvas) {
     // Drawing may not change the tree, but hold the children anyway so a misbehaving draw cannot
     // free what we iterate.
     std::vector<std::shared_ptr<Node>> kids = children_;
+    std::optional<Rect> clip = kids.empty() ? std::nullopt : clipBox();
     std::size_t i = 0;
+    if (clip) renderer.pushClip(*clip);
     for (; i < kids.size() && kids[i]->z_ < 0; ++i) kids[i]->visit(renderer, toCanvas);
+    if (clip) renderer.popClip();
     draw(renderer, toCanvas);
+    if (clip) renderer.pushClip(*clip);
     for (; i < kids.size(); ++i) kids[i]->visit(renderer, toCanvas);
+    if (clip) renderer.popClip();
+}
+
+bool Node::insideAncestorClips(Vec2 canvasPoint) const {
+    for (const Node* up = parent_; up; up = up->parent_) {
+        std::optional<Rect> clip = up->clipBox();
+        if (clip && !clip->contains(canvasPoint)) return false;
+    }
+    return true;
 }
 
 bool Node::hitTest(Vec2 canvasPoint) const {

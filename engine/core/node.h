@@ -146,8 +146,13 @@ public:
     // Draws this node alone; `toCanvas` is nodeToCanvas(). Bare nodes draw nothing.
     virtual void draw(Renderer& renderer, const Affine& toCanvas);
     // Draws this subtree: children with z < 0, then the node, then the other children. Invisible
-    // subtrees are skipped.
+    // subtrees are skipped; the children of a node with a clipBox() draw only inside it.
     void visit(Renderer& renderer, const Affine& parentToCanvas);
+    // A canvas rectangle that this node's children are drawn and touched only inside (a scrolling
+    // list's window), or none (the default: children are not clipped).
+    virtual std::optional<Rect> clipBox() const { return std::nullopt; }
+    // False when an ancestor's clipBox() leaves the canvas point out.
+    bool insideAncestorClips(Vec2 canvasPoint) const;
 
     // --- what the tree dump reports (overridden by pictures, labels and widgets) ------------
     virtual std::optional<std::string> dumpPicture() const { return std::nullopt; }

@@ -2,9 +2,12 @@
 // headless software renderer; engine/core never sees which one runs. All calls on the main thread.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/image.h"
@@ -52,12 +55,42 @@ public:
     // Shows the finished frame (stretched to the window for a window backend).
     virtual void present() = 0;
 
+    // Limits drawing to the canvas rectangle `clip` (points) until the matching popClip(); a clip
+    // inside another draws only where both allow. Nodes that clip their children use these.
+    void pushClip(const Rect& clip) {
+        Rect r = clip;
+        if (!clips_.empty()) {
+            const Rect& outer = clips_.back();
+            r = {std::max(r.x0, outer.x0), std::max(r.y0, outer.y0), std::min(r.x1, outer.x1),
+                 std::min(r.y1, outer.y1)};
+        }
+        if (r.x1 < r.x0) r.x1 = r.x0;
+        if (r.y1 < r.y0) r.y1 = r.y0;
+        clips_.push_back(r);
+        applyClip(&clips_.back());
+    }
+    void popClip() {
+        if (clips_.empty()) return;
+        clips_.pop_back();
+        applyClip(clips_.empty() ? nullptr : &clips_.back());
+    }
+    // The rectangle drawing is limited to now, or nothing when the whole canvas is open.
+    std::optional<Rect> currentClip() const {
+        if (clips_.empty()) return std::nullopt;
+        return clips_.back();
+    }
+
+protected:
+    // Tells the backend the clip changed: a canvas rectangle (points), or null for the whole canvas.
+    virtual void applyClip(const Rect* clip) { (void)clip; }
+
 private:
     static std::uint64_t nextId() {
         static std::atomic<std::uint64_t> counter{0};
         return ++counter;
     }
     std::uint64_t id_;
+    std::vector<Rect> clips_;
 };
 
 }  // namespace engine

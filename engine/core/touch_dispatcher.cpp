@@ -24,7 +24,7 @@ std::shared_ptr<Node> TouchDispatcher::topmostAt(Scene& scene, Vec2 point) {
     std::vector<std::shared_ptr<Node>> nodes;
     collect(scene.shared_from_this(), nodes);
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
-        if ((*it)->hitTest(point)) return *it;
+        if ((*it)->hitTest(point) && (*it)->insideAncestorClips(point)) return *it;
     return nullptr;
 }
 
@@ -47,7 +47,7 @@ void TouchDispatcher::began(Scene* scene, int finger, Vec2 point) {
     Touch touch{finger, point, point, point};
     for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
         Node& node = **it;
-        if (!node.takesTouches() || !node.hitTest(point)) continue;
+        if (!node.takesTouches() || !node.hitTest(point) || !node.insideAncestorClips(point)) continue;
         // The node may refuse (and an earlier handler may have changed the tree): ask the next.
         captures_[finger] = Capture{*it, touch};
         if (node.onTouchBegan(touch)) return;
@@ -80,7 +80,8 @@ void TouchDispatcher::ended(int finger, Vec2 point) {
     capture.touch.previous = capture.touch.point;
     capture.touch.point = point;
     // Released over the node counts only while it is still visible and takes touches.
-    if (node->isVisibleOnCanvas() && node->takesTouches() && node->hitTest(point))
+    if (node->isVisibleOnCanvas() && node->takesTouches() && node->hitTest(point) &&
+        node->insideAncestorClips(point))
         node->onTouchEnded(capture.touch);
     else
         node->onTouchCancelled(capture.touch);

@@ -28,7 +28,8 @@ public:
     std::size_t activeFingers() const { return captures_.size(); }
 
     // The node a touch at `point` would go to: the last one drawn (z, then adding order, children
-    // above their parent) among the visible nodes that take touches and contain the point.
+    // above their parent) among the visible nodes that take touches and contain the point, where no
+    // ancestor's clipBox() leaves the point out.
     static std::shared_ptr<Node> topmostAt(Scene& scene, Vec2 point);
 
 private:

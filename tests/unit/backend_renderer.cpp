@@ -195,3 +195,49 @@ TEST_F(SdlRendererTest, RefusesMalformedPictures) {
 }
 
 }  // namespace
+
+// Clips nest by intersection and hold for copies, turned copies and skewed geometry alike; an
+// empty clip draws nothing; popping the last one opens the whole canvas again.
+TEST_F(SdlRendererTest, ClipsLimitEveryKindOfQuad) {
+    struct Case {
+        const char* name;
+        Vec2 corners[4];
+    };
+    const Case cases[] = {
+        {"upright copy", {{0, 0}, {1280, 0}, {1280, 720}, {0, 720}}},
+        {"turned copy", {{1280, 0}, {1280, 720}, {0, 720}, {0, 0}}},
+        {"skewed geometry", {{-400, 0}, {1280, 0}, {1680, 720}, {0, 720}}},
+    };
+    auto lit = [](Color c) { return c.r + c.g + c.b > 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        renderer->beginFrame(kBlack);
+        renderer->pushClip({100, 100, 300, 300});
+        renderer->pushClip({200, 0, 1280, 720});
+        renderer->drawQuad(*texture, {0, 0, 20, 20}, c.corners, kWhite);
+        Image canvas;
+        ASSERT_TRUE(renderer->readCanvas(canvas));
+        EXPECT_TRUE(lit(at(canvas, 250, 200)));
+        EXPECT_TRUE(lit(at(canvas, 200.5f, 100.5f)));
+        EXPECT_TRUE(lit(at(canvas, 299.5f, 299.5f)));
+        for (Vec2 outside : {Vec2{199.5f, 200}, Vec2{300.5f, 200}, Vec2{250, 99.5f}, Vec2{250, 300.5f},
+                             Vec2{50, 50}, Vec2{700, 600}})
+            EXPECT_FALSE(lit(at(canvas, outside.x, outside.y))) << outside.x << "," << outside.y;
+
+        renderer->pushClip({400, 400, 500, 500});  // outside the others: nothing is left
+        EXPECT_EQ(renderer->currentClip()->width(), 0.0f);
+        renderer->beginFrame(kBlack);
+        renderer->drawQuad(*texture, {0, 0, 20, 20}, c.corners, kWhite);
+        ASSERT_TRUE(renderer->readCanvas(canvas));
+        EXPECT_FALSE(lit(at(canvas, 450, 450)));
+        EXPECT_FALSE(lit(at(canvas, 250, 200)));
+
+        for (int i = 0; i < 3; ++i) renderer->popClip();
+        EXPECT_FALSE(renderer->currentClip());
+        renderer->drawQuad(*texture, {0, 0, 20, 20}, c.corners, kWhite);
+        ASSERT_TRUE(renderer->readCanvas(canvas));
+        EXPECT_TRUE(lit(at(canvas, 50, 50)) || lit(at(canvas, 700, 600)));
+        EXPECT_TRUE(lit(at(canvas, 640, 360)));
+        renderer->present();
+    }
+}

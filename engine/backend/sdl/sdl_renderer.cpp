@@ -197,9 +197,13 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
 void SdlRenderer::beginFrame(Color clear) {
     SDL_Renderer* r = core_->renderer;
     if (target_) SDL_SetRenderTarget(r, target_);
+    // The whole canvas is cleared; the clip a drawing pass has pushed holds again for its quads.
+    SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, clear.a);
     SDL_RenderClear(r);
+    std::optional<Rect> clip = currentClip();
+    if (clip) applyClip(&*clip);
 }
 
 void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) {
@@ -265,6 +269,22 @@ bool SdlRenderer::readCanvas(Image& out) {
         return false;
     }
     return true;
+}
+
+void SdlRenderer::applyClip(const Rect* clip) {
+    SDL_Renderer* r = core_->renderer;
+    if (!clip) {
+        SDL_RenderSetClipRect(r, nullptr);
+        return;
+    }
+    // Whole pixels, each edge to the nearest pixel boundary (y flipped: SDL counts from the top).
+    int x0 = static_cast<int>(std::lround(clip->x0)), x1 = static_cast<int>(std::lround(clip->x1));
+    int top = kCanvasHeight - static_cast<int>(std::lround(clip->y1));
+    int bottom = kCanvasHeight - static_cast<int>(std::lround(clip->y0));
+    // SDL takes an empty rectangle as "no clip": keep one pixel off the canvas clipped instead.
+    SDL_Rect rect{x0, top, x1 - x0, bottom - top};
+    if (rect.w <= 0 || rect.h <= 0) rect = SDL_Rect{-2, -2, 1, 1};
+    SDL_RenderSetClipRect(r, &rect);
 }
 
 void SdlRenderer::present() {

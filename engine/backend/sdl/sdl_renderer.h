@@ -49,6 +49,7 @@ public:
     struct Core;
 
 private:
+    void applyClip(const Rect* clip) override;
     SdlRenderer(std::shared_ptr<Core> core, SDL_Surface* surface, SDL_Texture* target, bool vsync);
 
     std::shared_ptr<Core> core_;
