@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "engine/core/director.h"
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace engine {
 
