@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libmpg123-dev libvorbis-dev
-  libsqlite3-dev
+  libsqlite3-dev libjsoncpp-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-test}" = test ]; then
