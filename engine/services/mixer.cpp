@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <numeric>
 
 namespace engine {
@@ -12,6 +13,14 @@ namespace {
 constexpr int kBlockFrames = 512;  // render() mixes in blocks of at most this many frames
 constexpr int kSpareVoices = 16;   // room for stolen voices while they fade out
 constexpr double kPi = 3.14159265358979323846;
+
+// A sum of voices can hold anything a sample buffer or a gain does: huge values overflow to
+// infinity and opposite infinities make NaN. Infinity counts as the loudest finite value (the
+// limiter turns it down like any peak) and NaN as silence, so the output is always finite.
+float finiteOrSilent(float v) {
+    if (std::isnan(v)) return 0.0f;
+    return std::clamp(v, -std::numeric_limits<float>::max(), std::numeric_limits<float>::max());
+}
 }  // namespace
 
 void panGains(float pan, float gain, float& left, float& right) {
@@ -170,8 +179,8 @@ void Mixer::limit(const float* mix, float* out, int frames) {
     const std::size_t held = required_.size();
     const float ceiling = settings_.ceiling;
     for (int i = 0; i < frames; ++i) {
-        float left = mix[i * 2] * settings_.headroom;
-        float right = mix[i * 2 + 1] * settings_.headroom;
+        float left = finiteOrSilent(mix[i * 2] * settings_.headroom);
+        float right = finiteOrSilent(mix[i * 2 + 1] * settings_.headroom);
         float peak = std::max(std::fabs(left), std::fabs(right));
         float required = peak > ceiling ? ceiling / peak : 1.0f;
         std::size_t slot = limiterPos_ % held;

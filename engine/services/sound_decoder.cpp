@@ -22,7 +22,17 @@ constexpr double kMaxSeconds = 600.0;
 // rate converter for 22050 output frames per input frame.
 constexpr long kMinRate = 4000;
 constexpr long kMaxRate = 384000;
-bool usableRate(long rate) { return rate >= kMinRate && rate <= kMaxRate; }
+bool usableRate(long rate) {
+    return rate >= kMinRate && rate <= kMaxRate;
+}
+
+// Every decoded value goes through this: a float file may hold anything (3.4e38 is finite, yet a
+// few of them overflow the rate converter's sums to infinity), so values are kept to full scale
+// and NaN is silence.
+float cleanSample(float v) {
+    if (std::isnan(v)) return 0.0f;
+    return std::clamp(v, -1.0f, 1.0f);
+}
 
 // Read position over the bytes being decoded, shared by both libraries' I/O callbacks.
 struct MemoryStream {
@@ -57,7 +67,7 @@ void appendFrames(SampleBuffer& out, const float* data, std::size_t frames, int 
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < kept; ++c) {
             float v = data[i * channels + std::min(c, channels - 1)];
-            out.samples.push_back(std::isfinite(v) ? v : 0.0f);
+            out.samples.push_back(cleanSample(v));
         }
     }
 }
@@ -157,7 +167,7 @@ std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& e
                 std::memcpy(&d, &u, 8);
                 v = static_cast<float>(d);
             }
-            out->samples[i * out->channels + c] = std::isfinite(v) ? v : 0.0f;
+            out->samples[i * out->channels + c] = cleanSample(v);
         }
     }
     return out;
@@ -209,7 +219,7 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
         for (long i = 0; i < n; ++i) {
             for (int c = 0; c < out->channels; ++c) {
                 float v = pcm[std::min(c, channels - 1)][i];
-                out->samples.push_back(std::isfinite(v) ? v : 0.0f);
+                out->samples.push_back(cleanSample(v));
             }
         }
         if (tooLong(*out)) {
@@ -265,8 +275,8 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
     }
     long rate = 0;
     int channels = 0, encoding = 0;
-    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || !usableRate(rate) || channels <= 0 ||
-        encoding != MPG123_ENC_FLOAT_32) {
+    if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || !usableRate(rate) ||
+        channels <= 0 || encoding != MPG123_ENC_FLOAT_32) {
         error = "not an MP3 stream";
         return nullptr;
     }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <limits>
 #include <random>
 #include <sstream>
 
@@ -75,6 +76,37 @@ TEST(SoundDecoder, ReadsWavEncodings) {
         for (std::size_t i = 0; i < c.expected.size(); ++i)
             EXPECT_FLOAT_EQ(s->samples[i], c.expected[i]) << c.name;
     }
+}
+
+TEST(SoundDecoder, FloatSamplesAreKeptToFullScaleAndNaNIsSilence) {
+    const float kMax = std::numeric_limits<float>::max();
+    const float values[] = {kMax,
+                            -kMax,
+                            std::numeric_limits<float>::infinity(),
+                            -std::numeric_limits<float>::infinity(),
+                            std::numeric_limits<float>::quiet_NaN(),
+                            1.5f,
+                            0.5f};
+    const std::vector<float> expected = {1.0f, -1.0f, 1.0f, -1.0f, 0.0f, 1.0f, 0.5f};
+    std::string f32(reinterpret_cast<const char*>(values), sizeof values);
+    std::string f64;
+    for (float v : values) {
+        double d = v;
+        f64.append(reinterpret_cast<const char*>(&d), sizeof d);
+    }
+    for (const auto& [bits, data] : {std::pair{32, f32}, std::pair{64, f64}}) {
+        std::string error;
+        auto s = engine::decodeSound(wav(3, 1, 22050, bits, data), error);
+        ASSERT_TRUE(s) << bits << ": " << error;
+        EXPECT_EQ(s->samples, expected) << bits;
+    }
+    // Converted to another rate, a second of the largest floats stays finite and near full scale.
+    std::string loud;
+    for (int i = 0; i < 22050; ++i) loud.append(reinterpret_cast<const char*>(&kMax), sizeof kMax);
+    std::string error;
+    auto s = engine::decodeSound(wav(3, 1, 22050, 32, loud), 44100, error);
+    ASSERT_TRUE(s) << error;
+    for (float v : s->samples) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) < 1.5f) << v;
 }
 
 TEST(SoundDecoder, ConvertsToTheAskedRate) {
@@ -162,7 +194,7 @@ TEST(SoundDecoder, Mp3ThatTurnsFromStereoToMonoKeepsBothPartsInStereo) {
     ASSERT_TRUE(joined) << error;
     EXPECT_EQ(joined->channels, 2);
     ASSERT_GT(joined->frames(), alone->frames() + 44100 / 10);  // the mono tone is there too
-    std::size_t last = joined->frames() - 2000;                  // inside the 440 Hz tone
+    std::size_t last = joined->frames() - 2000;                 // inside the 440 Hz tone
     EXPECT_FLOAT_EQ(joined->samples[last * 2], joined->samples[last * 2 + 1]);
 }
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -247,6 +248,46 @@ TEST(SoundMixer, LimiterKeepsDozensOfFullScaleVoicesUnclipped) {
         EXPECT_LE(peak, mixer.settings().ceiling) << c.name;
         EXPECT_GT(peak, 0.5f) << c.name;
         EXPECT_LT(longestFlat, 2) << c.name;
+    }
+}
+
+TEST(SoundMixer, OutputStaysFiniteWhateverTheVoicesHold) {
+    const float kMax = std::numeric_limits<float>::max();
+    const float kInf = std::numeric_limits<float>::infinity();
+    const float kNan = std::numeric_limits<float>::quiet_NaN();
+    auto samples = [](std::vector<float> values, int channels) {
+        auto s = std::make_shared<SampleBuffer>();
+        s->channels = channels;
+        for (int i = 0; i < 2000; ++i) s->samples.insert(s->samples.end(), values.begin(), values.end());
+        return s;
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<SampleBuffer> sample;
+        float gain;
+        int voices;
+    } cases[] = {
+        {"largest floats, alternating sign", samples({kMax, -kMax}, 1), 1.0f, 1},
+        {"largest floats, 64 voices", samples({kMax}, 1), 1.0f, 64},
+        {"a huge gain", samples({0.5f, -0.5f}, 1), 1e30f, 8},
+        {"infinities", samples({kInf, -kInf}, 2), 1.0f, 3},
+        {"NaN", samples({kNan}, 1), 1.0f, 2},
+        {"NaN beside a normal sample", samples({kNan, 0.5f, kInf, -0.25f}, 2), 1.0f, 5},
+    };
+    for (const Case& c : cases) {
+        Mixer mixer;
+        for (int v = 0; v < c.voices; ++v) ASSERT_GT(mixer.start(c.sample, request(1.0f, 0.0f, c.gain)), 0);
+        std::vector<float> out = render(mixer, 4096);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            ASSERT_TRUE(std::isfinite(out[i])) << c.name << " at " << i;
+            ASSERT_LE(std::fabs(out[i]), mixer.settings().ceiling) << c.name << " at " << i;
+        }
+        // Once those voices have ended, an ordinary note sounds again at its own level.
+        mixer.start(sine(440.0, 0.5, 0.8f), request());
+        std::vector<float> after = render(mixer, 22050);
+        float peak = 0.0f;
+        for (std::size_t i = 11025 * 2; i < after.size(); ++i) peak = std::max(peak, std::fabs(after[i]));
+        EXPECT_NEAR(peak, 0.4f, 0.01f) << c.name;
     }
 }
 
