@@ -157,7 +157,9 @@ std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
     setup.fonts =
         std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(options_.assets));
     if (options_.headless) {
-        setup.sound = engine::createHeadlessSoundDevice(options_.audioWav);
+        // Ctrl-C reaches a long fixed step while it is being mixed, not only between frames.
+        setup.sound =
+            engine::createHeadlessSoundDevice(options_.audioWav, [] { return g_stopRequested.load(); });
     } else {
         setup.sound = engine::createSdlSoundDevice();
         // No sound card: the game runs silently rather than not at all.

@@ -15,12 +15,17 @@ OptionsResult failure(const std::string& message) {
     return result;
 }
 
+// Longer steps are refused: a frame's sound is mixed in one go, so 1e9 s would keep the program
+// mixing for hours, and no test needs a frame longer than a second.
+constexpr double kMaxFixedDt = 1.0;
+
 bool parseSeconds(const std::string& text, double& out) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
     double value = std::strtod(text.c_str(), &end);
-    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0)
+    if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0 ||
+        value > kMaxFixedDt)
         return false;
     out = value;
     return true;
@@ -31,8 +36,8 @@ bool parseSeconds(const std::string& text, double& out) {
 std::string usage() {
     return "usage: pianogame [options]\n"
            "  --headless          draw into memory and record sound instead of opening a window\n"
-           "  --fixed-dt SECONDS  advance the clock by exactly SECONDS per frame, as fast as possible,\n"
-           "                      waiting for background work before each frame (repeatable runs)\n"
+           "  --fixed-dt SECONDS  advance the clock by exactly SECONDS (at most 1) per frame, as fast as\n"
+           "                      possible, waiting for background work before each frame (repeatable runs)\n"
            "  --script FILE       timed input: lines \"at T COMMAND ARGS\" (tap, down, move, up,\n"
            "                      background, foreground, shot FILE.png, tree FILE.json, quit)\n"
            "  --audio-log FILE    write every sound preload and play with its clock time\n"
@@ -97,7 +102,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         if (match->target == &fixedDt) fixedGiven = true;
     }
     if (fixedGiven && !parseSeconds(fixedDt, o.fixedDt))
-        return failure("option '--fixed-dt' needs a positive number of seconds, not '" + fixedDt + "'");
+        return failure("option '--fixed-dt' needs a positive number of seconds up to 1, not '" + fixedDt +
+                       "'");
     if (!o.audioWav.empty() && !o.headless) return failure("option '--audio-wav' needs --headless");
     result.ok = true;
     return result;

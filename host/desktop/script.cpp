@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace host {
@@ -34,14 +35,46 @@ const CommandShape kCommands[] = {
     {"quit", ScriptOp::Quit, CommandShape::None},
 };
 
+// A number within float range (coordinates are floats): strtod's underflow report is no error, so
+// subnormal values such as 5e-324 are taken; values beyond a float's range are refused rather than
+// turned into infinity.
 bool parseNumber(const std::string& text, double& out) {
     char* end = nullptr;
-    errno = 0;
     double value = std::strtod(text.c_str(), &end);
-    if (text.empty() || errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value))
+    if (text.empty() || end != text.c_str() + text.size() || !std::isfinite(value) ||
+        std::fabs(value) > std::numeric_limits<float>::max())
         return false;
     out = value;
     return true;
+}
+
+// At most kQuoted bytes of a piece of the script for an error message, with the bytes that are not
+// printable ASCII (and the quote and backslash) escaped, so a huge or binary line gives a short,
+// readable error.
+constexpr std::size_t kQuoted = 80;
+
+std::string excerpt(const std::string& text) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < kQuoted; ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\\' || c == '\'') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7f) {
+            out += "\\x";
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    if (text.size() > kQuoted) out += "...";
+    return out;
+}
+
+std::string quoted(const std::string& text) {
+    return "'" + excerpt(text) + "'";
 }
 
 bool parseFinger(const std::string& text, int& out) {
@@ -87,17 +120,18 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
         std::string line = raw.substr(0, raw.find('#'));
         std::vector<std::string> w = words(line);
         if (w.empty()) continue;
-        if (w[0] != "at" || w.size() < 3) return fail("expected \"at T COMMAND ARGS\", got '" + line + "'");
+        if (w[0] != "at" || w.size() < 3) return fail("expected \"at T COMMAND ARGS\", got " + quoted(line));
         ScriptCommand command;
         command.line = lineNumber;
         if (!parseNumber(w[1], command.time) || command.time < 0.0)
-            return fail("bad time '" + w[1] + "' (seconds, 0 or more)");
+            return fail("bad time " + quoted(w[1]) + " (seconds, 0 or more)");
         if (command.time < lastTime)
-            return fail("time " + w[1] + " is earlier than the line before (" + timeText(lastTime) + ")");
+            return fail("time " + excerpt(w[1]) + " is earlier than the line before (" + timeText(lastTime) +
+                        ")");
         const CommandShape* shape = nullptr;
         for (const CommandShape& c : kCommands)
             if (w[2] == c.name) shape = &c;
-        if (!shape) return fail("unknown command '" + w[2] + "'");
+        if (!shape) return fail("unknown command " + quoted(w[2]));
         command.op = shape->op;
         std::vector<std::string> args(w.begin() + 3, w.end());
         const std::string cmd = shape->name;
@@ -115,12 +149,12 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
                 std::size_t want = withFinger ? 3 : 2;
                 if (args.size() != want) return fail("'" + cmd + "' needs " + (withFinger ? "F X Y" : "X Y"));
                 if (withFinger && !parseFinger(args[0], command.finger))
-                    return fail("bad finger '" + args[0] + "' (a number from 0 to 999)");
+                    return fail("bad finger " + quoted(args[0]) + " (a number from 0 to 999)");
                 double x = 0.0, y = 0.0;
                 const std::string& xs = args[withFinger ? 1 : 0];
                 const std::string& ys = args[withFinger ? 2 : 1];
-                if (!parseNumber(xs, x)) return fail("bad X '" + xs + "'");
-                if (!parseNumber(ys, y)) return fail("bad Y '" + ys + "'");
+                if (!parseNumber(xs, x)) return fail("bad X " + quoted(xs));
+                if (!parseNumber(ys, y)) return fail("bad Y " + quoted(ys));
                 command.x = static_cast<float>(x);
                 command.y = static_cast<float>(y);
                 break;

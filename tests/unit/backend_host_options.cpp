@@ -54,14 +54,19 @@ TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
         {{"--assets="}, "pianogame: option '--assets' needs a value"},
         {{"--headless=yes"}, "pianogame: option '--headless' takes no value"},
         {{"--fixed-dt", "abc"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds, not 'abc'"},
-        {{"--fixed-dt", "0"}, "pianogame: option '--fixed-dt' needs a positive number of seconds, not '0'"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'abc'"},
+        {{"--fixed-dt", "0"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '0'"},
         {{"--fixed-dt", "-0.1"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds, not '-0.1'"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '-0.1'"},
         {{"--fixed-dt", "inf"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds, not 'inf'"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'inf'"},
         {{"--fixed-dt", "0.01s"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds, not '0.01s'"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '0.01s'"},
+        {{"--fixed-dt", "1e9"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1e9'"},
+        {{"--fixed-dt", "1.0001"},
+         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1.0001'"},
         {{"--audio-wav", "x.wav"}, "pianogame: option '--audio-wav' needs --headless"},
     };
     for (const Case& c : cases) {
@@ -115,6 +120,33 @@ TEST(HostScriptTest, ParsesEveryCommand) {
     EXPECT_TRUE(empty.commands.empty());
 }
 
+TEST(HostScriptTest, TakesSubnormalNumbersAndTheFloatRange) {
+    auto r = host::parseScript("at 5e-324 tap 1e-310 3.4e38\nat 1 move 0 -3.4e38 2.2250738585072014e-308\n",
+                               "s.txt");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.commands[0].time, 5e-324);
+    EXPECT_EQ(r.commands[0].x, 0.0f);
+    EXPECT_EQ(r.commands[0].y, 3.4e38f);
+    EXPECT_EQ(r.commands[1].x, -3.4e38f);
+}
+
+TEST(HostScriptTest, ErrorsQuoteAtMost80BytesOfTheLine) {
+    const std::string huge(10 * 1000 * 1000, 'x');
+    struct Case {
+        std::string line, error;
+    } cases[] = {
+        {"at " + huge, "expected \"at T COMMAND ARGS\", got 'at " + huge.substr(0, 77) + "...'"},
+        {"at 6 " + huge, "unknown command '" + huge.substr(0, 80) + "...'"},
+        {"at 4" + std::string(200, '0') + "e-200 quit",
+         "time 4" + std::string(79, '0') + "... is earlier than the line before (5)"},
+    };
+    for (const Case& c : cases) {
+        auto r = host::parseScript("at 5 quit\n" + c.line + "\n", "s.txt");
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "pianogame: script s.txt line 2: " + c.error);
+    }
+}
+
 TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
     struct Case {
         const char* text;
@@ -140,6 +172,10 @@ TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
         {"at 1 background 2", "line 1: 'background' takes no arguments"},
         {"at 1 shot", "line 1: 'shot' needs one file name"},
         {"at 1 tree a.json b.json", "line 1: 'tree' needs one file name"},
+        {"at 1e39 quit", "line 1: bad time '1e39' (seconds, 0 or more)"},
+        {"at 1 tap 1e300 2", "line 1: bad X '1e300'"},
+        {"at 1 tap 1 -3.5e38", "line 1: bad Y '-3.5e38'"},
+        {"at 1 d\xc3\xa9j\x01'\\ 2", "line 1: unknown command 'd\\xc3\\xa9j\\x01\\'\\\\'"},
     };
     for (const Case& c : cases) {
         auto r = host::parseScript(c.text, "s.txt");

@@ -2,6 +2,7 @@
 // outside names, a silent engine without a device, preload and play from two threads.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -218,6 +219,14 @@ TEST(HeadlessSound, MixesExactlyTheSummedTimeAndWritesIt) {
     EXPECT_NEAR(decoded->samples[(64 + 100) * 2], 0.25f, 1e-4);
     EXPECT_FALSE(fs::exists(wavFile + ".part"));
     fs::remove_all(dir);
+}
+
+TEST(HeadlessSound, AStopRequestEndsALongStepBetweenBlocks) {
+    std::atomic<int> asked{0};
+    // The stop comes from another thread (a signal handler's flag) while the step is being mixed.
+    HeadlessSoundDevice device("", 44100, [&asked] { return ++asked > 10; });
+    device.advance(1e9);  // 4.4e13 frames: never finished without the stop
+    EXPECT_EQ(device.framesMixed(), 10u * 256u);
 }
 
 }  // namespace

@@ -23,8 +23,8 @@ void put32(std::string& out, std::uint32_t v) {
 }
 }  // namespace
 
-HeadlessSoundDevice::HeadlessSoundDevice(std::string wavFile, int rate)
-    : wavFile_(std::move(wavFile)), mixer_([rate] {
+HeadlessSoundDevice::HeadlessSoundDevice(std::string wavFile, int rate, std::function<bool()> stopRequested)
+    : wavFile_(std::move(wavFile)), stopRequested_(std::move(stopRequested)), mixer_([rate] {
           MixerSettings settings;
           settings.sampleRate = rate;
           return settings;
@@ -54,6 +54,7 @@ void HeadlessSoundDevice::advance(double dt) {
     // Counting from the summed time, not per frame, keeps the mixed length exact over a long run.
     const auto target = static_cast<std::uint64_t>(std::llround(time_ * mixer_.sampleRate()));
     while (mixer_.framesRendered() < target) {
+        if (stopRequested_ && stopRequested_()) break;
         int frames =
             static_cast<int>(std::min<std::uint64_t>(kBlockFrames, target - mixer_.framesRendered()));
         mixer_.render(block_.data(), frames);
@@ -104,8 +105,9 @@ bool HeadlessSoundDevice::writeWav(const std::string& file, const std::vector<st
     return true;
 }
 
-std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile) {
-    return std::make_unique<HeadlessSoundDevice>(wavFile);
+std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile,
+                                                       std::function<bool()> stopRequested) {
+    return std::make_unique<HeadlessSoundDevice>(wavFile, 44100, std::move(stopRequested));
 }
 
 }  // namespace engine

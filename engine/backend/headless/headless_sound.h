@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,14 +17,17 @@ namespace engine {
 class HeadlessSoundDevice final : public SoundDevice {
 public:
     // `wavFile` empty: nothing is recorded or written. Mixes at `rate` frames per second.
-    explicit HeadlessSoundDevice(std::string wavFile = "", int rate = 44100);
+    // `stopRequested`, when given, is asked between blocks of a long advance() (any thread may set
+    // what it reads): once it says yes, advance() returns without mixing the rest.
+    explicit HeadlessSoundDevice(std::string wavFile = "", int rate = 44100,
+                                 std::function<bool()> stopRequested = {});
     ~HeadlessSoundDevice() override;
 
     int sampleRate() const override { return mixer_.sampleRate(); }
     std::shared_ptr<const SampleBuffer> decode(const std::string& bytes, std::string& error) override;
     int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) override;
     // Mixes the frames that bring the mixed length to round(sum of dt * rate), in 256-frame
-    // blocks as a sound card's callback would. Main thread.
+    // blocks as a sound card's callback would, asking the stop predicate between blocks. Main thread.
     void advance(double dt) override;
 
     // The whole mix so far as interleaved 16-bit stereo (only kept when a WAV file was asked for).
@@ -38,6 +42,7 @@ public:
 
 private:
     std::string wavFile_;
+    std::function<bool()> stopRequested_;
     Mixer mixer_;
     double time_ = 0.0;
     std::vector<float> block_;
@@ -45,7 +50,8 @@ private:
     float peak_ = 0.0f;
 };
 
-// Makes a headless device (see HeadlessSoundDevice); `wavFile` may be empty.
-std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile);
+// Makes a headless device at 44100 Hz (see HeadlessSoundDevice); `wavFile` may be empty.
+std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile,
+                                                       std::function<bool()> stopRequested = {});
 
 }  // namespace engine
