@@ -47,6 +47,12 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     setDefaultLog(p.log.get());
     std::string writable = setup.writableDir.empty() ? Files::defaultWritableDir() : setup.writableDir;
     p.files = std::make_unique<Files>(setup.packageDir, writable);
+    // Warnings reach standard error as well as the log: said once, at start.
+    if (!p.files->writableProblem().empty()) {
+        logTagged(LogPriority::Warn, "engine",
+                  "writable folder %s cannot be used (%s): the game runs but saves nothing",
+                  p.files->writablePath().c_str(), p.files->writableProblem().c_str());
+    }
     p.store = std::make_unique<KeyValueStore>(p.files->writablePath() + "store.sqlite", *p.log);
     p.images = std::move(setup.images);
     p.fonts = std::move(setup.fonts);

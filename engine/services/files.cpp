@@ -34,6 +34,21 @@ Files::Files(std::string packageDir, std::string writableDir)
     : package_(withSlash(std::move(packageDir))), writable_(withSlash(std::move(writableDir))) {
     std::error_code ec;
     fs::create_directories(writable_, ec);
+    if (ec) {
+        writableProblem_ = "cannot create it: " + ec.message();
+    } else if (!fs::is_directory(writable_, ec)) {
+        writableProblem_ = "it is not a folder";
+    } else {
+        // Permissions alone do not tell (root ignores them, a read-only mount does not): try it.
+        const std::string probe = writable_ + ".write-test";
+        bool written = false;
+        {
+            std::ofstream out(probe, std::ios::binary | std::ios::trunc);
+            written = out && out.write("ok", 2) && out.flush();
+        }
+        if (!written) writableProblem_ = "cannot write in it";
+        fs::remove(probe, ec);
+    }
 }
 
 std::string Files::resolve(const std::string& name) const {
@@ -90,7 +105,8 @@ bool Files::writeWritable(const std::string& path, const std::string& bytes) con
 
 std::string Files::defaultWritableDir() {
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/pianogame/";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/pianogame/";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.local/share/pianogame/";
     return "./pianogame-data/";
 }
 

@@ -9,12 +9,16 @@ namespace engine {
 
 class Files {
 public:
-    // `packageDir` holds the assets; `writableDir` is created if missing.
+    // `packageDir` holds the assets; `writableDir` is created if missing, and tried with a small
+    // file that is removed again (see writableProblem()).
     Files(std::string packageDir, std::string writableDir);
 
     // The writable folder, always ending in '/'.
     const std::string& writablePath() const { return writable_; }
     const std::string& packagePath() const { return package_; }
+    // Why the writable folder cannot be created or written (as found at construction), or empty
+    // when it can. The game still runs without it; nothing it saves is kept.
+    const std::string& writableProblem() const { return writableProblem_; }
 
     // Resolves a name to a file on disk: an absolute path stays as it is; a relative one is looked
     // up in the package folder. A relative name with a ".." segment resolves to nothing (empty),
@@ -37,6 +41,7 @@ public:
 private:
     std::string package_;
     std::string writable_;
+    std::string writableProblem_;
 };
 
 }  // namespace engine

@@ -53,6 +53,23 @@ class CommandLineTest(unittest.TestCase):
         self.assert_one_line_error(["--headless", "--script", missing],
                                    "pianogame: cannot read script '%s': No such file or directory" % missing)
 
+    def test_an_unusable_writable_folder_is_reported_once_and_the_game_runs(self):
+        blocker = os.path.join(self.dir, "plain-file")
+        e2e.write(blocker, "not a folder")
+        writable = os.path.join(blocker, "data")
+        script = os.path.join(self.dir, "short.txt")
+        e2e.write(script, "at 0.5 tree short.json\nat 0.5 quit\n")
+        log = os.path.join(self.dir, "unwritable.log")
+        rc, out, err = self.run_program(["--headless", "--fixed-dt", "0.1", "--script", script, "--assets",
+                                         e2e.ARGS.assets, "--writable", writable, "--log", log])
+        self.assertEqual(rc, 0, err)
+        expected = "W/engine: writable folder %s/ cannot be used (cannot create it: Not a directory): " \
+                   "the game runs but saves nothing" % writable
+        self.assertEqual([line for line in err.splitlines() if "writable folder" in line], [expected])
+        self.assertEqual(e2e.load_tree(os.path.join(self.dir, "short.json"))["scene"], "LoadingScene")
+        with open(log, encoding="utf-8") as f:
+            self.assertEqual([line.rstrip("\n") for line in f if "writable folder" in line], [expected])
+
     def test_help(self):
         rc, out, err = self.run_program(["--help"])
         self.assertEqual(rc, 0, err)
