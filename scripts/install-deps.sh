@@ -11,8 +11,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-test}" = test ]; then
-  # window tests under a virtual X server, and the fuzzer (clang with libFuzzer)
-  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3)
+  # window tests under a virtual X server, the fuzzer (clang with libFuzzer), the format check
+  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format)
 fi
 
 missing=()

@@ -50,7 +50,9 @@ void ActionManager::add(Node& target, std::shared_ptr<Action> action, double now
 }
 
 namespace {
-void stopAction(auto& entry) { entry.action->stop(); }
+void stopAction(auto& entry) {
+    entry.action->stop();
+}
 }  // namespace
 
 void ActionManager::remove(const Node& target, const Action& action) {
@@ -58,11 +60,17 @@ void ActionManager::remove(const Node& target, const Action& action) {
                stopAction<Entry>);
 }
 
-void ActionManager::removeAll(const Node& target) { list_.dropAll(target, stopAction<Entry>); }
+void ActionManager::removeAll(const Node& target) {
+    list_.dropAll(target, stopAction<Entry>);
+}
 
-std::size_t ActionManager::count(const Node& target) const { return list_.count(target); }
+std::size_t ActionManager::count(const Node& target) const {
+    return list_.count(target);
+}
 
-std::size_t ActionManager::size() const { return list_.size(); }
+std::size_t ActionManager::size() const {
+    return list_.size();
+}
 
 void ActionManager::update(double now) {
     if (!list_.beginPass()) return;
@@ -96,10 +104,14 @@ void ActionManager::update(double now) {
     list_.endPass();
 }
 
-void ActionManager::purge(const Scene& scene) { list_.dropScene(scene, stopAction<Entry>); }
+void ActionManager::purge(const Scene& scene) {
+    list_.dropScene(scene, stopAction<Entry>);
+}
 
 // Released outside the list: an action's destructor (its captured callbacks) may free nodes, whose
 // destruction must not find the list half torn down.
-void ActionManager::clear() { list_.clear(stopAction<Entry>); }
+void ActionManager::clear() {
+    list_.clear(stopAction<Entry>);
+}
 
 }  // namespace engine

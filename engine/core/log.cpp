@@ -10,11 +10,16 @@ std::atomic<Log*> g_defaultLog{nullptr};
 
 char priorityLetter(LogPriority p) {
     switch (p) {
-        case LogPriority::Verbose: return 'V';
-        case LogPriority::Debug: return 'D';
-        case LogPriority::Info: return 'I';
-        case LogPriority::Warn: return 'W';
-        case LogPriority::Error: return 'E';
+        case LogPriority::Verbose:
+            return 'V';
+        case LogPriority::Debug:
+            return 'D';
+        case LogPriority::Info:
+            return 'I';
+        case LogPriority::Warn:
+            return 'W';
+        case LogPriority::Error:
+            return 'E';
     }
     return '?';
 }
@@ -64,8 +69,12 @@ std::string Log::lines() const {
     return memory_;
 }
 
-void setDefaultLog(Log* log) { g_defaultLog.store(log); }
-Log* defaultLog() { return g_defaultLog.load(); }
+void setDefaultLog(Log* log) {
+    g_defaultLog.store(log);
+}
+Log* defaultLog() {
+    return g_defaultLog.load();
+}
 
 }  // namespace engine
 

@@ -67,7 +67,8 @@ public:
     // outside the list: their destructors may run game code that adds entries.
     void sweep() {
         std::vector<std::unique_ptr<Entry>> dead;
-        auto keep = std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
+        auto keep =
+            std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->dead; });
         for (auto it = keep; it != entries_.end(); ++it) dead.push_back(std::move(*it));
         entries_.erase(keep, entries_.end());
     }

@@ -56,11 +56,17 @@ void Scheduler::remove(int id) {
     list_.drop([id](const Entry& e) { return e.id == id; }, nothing<Entry>);
 }
 
-void Scheduler::removeAll(const Node& target) { list_.dropAll(target, nothing<Entry>); }
+void Scheduler::removeAll(const Node& target) {
+    list_.dropAll(target, nothing<Entry>);
+}
 
-std::size_t Scheduler::count(const Node& target) const { return list_.count(target); }
+std::size_t Scheduler::count(const Node& target) const {
+    return list_.count(target);
+}
 
-std::size_t Scheduler::size() const { return list_.size(); }
+std::size_t Scheduler::size() const {
+    return list_.size();
+}
 
 void Scheduler::update(double now, long long frame) {
     if (!list_.beginPass()) return;
@@ -95,8 +101,12 @@ void Scheduler::update(double now, long long frame) {
     list_.endPass();
 }
 
-void Scheduler::purge(const Scene& scene) { list_.dropScene(scene, nothing<Entry>); }
+void Scheduler::purge(const Scene& scene) {
+    list_.dropScene(scene, nothing<Entry>);
+}
 
-void Scheduler::clear() { list_.clear(nothing<Entry>); }
+void Scheduler::clear() {
+    list_.clear(nothing<Entry>);
+}
 
 }  // namespace engine

@@ -25,7 +25,8 @@ namespace {
 constexpr std::size_t kMaxUploads = 4;
 }  // namespace
 
-CachedPicture::CachedPicture(std::string name, Image image) : name_(std::move(name)), image_(std::move(image)) {}
+CachedPicture::CachedPicture(std::string name, Image image)
+    : name_(std::move(name)), image_(std::move(image)) {}
 
 CachedPicture::~CachedPicture() = default;
 

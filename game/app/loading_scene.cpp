@@ -11,19 +11,24 @@
 #include "game/menu/main_scene.h"
 
 const char* const kPreloadedPictures[27] = {
-    "drop_note_b.png", "drop.png",      "BingGo_1.png",     "BingGo_2.png",   "BingGo_3.png",
-    "BingGo_4.png",    "chushigood.png", "WhiteDropBg.png", "back.png",       "black_down.png",
-    "black_up.png",    "white_down.png", "white_up.png",    "start.png",      "start1.png",
-    "drop1.png",       "drop1b.png",     "drop2.png",       "drop2b.png",     "drop3.png",
-    "drop4.png",       "drop4b.png",     "drop5.png",       "drop5b.png",     "drop6.png",
-    "drop6b.png",      "drop7.png",
+    "drop_note_b.png", "drop.png",        "BingGo_1.png", "BingGo_2.png",   "BingGo_3.png", "BingGo_4.png",
+    "chushigood.png",  "WhiteDropBg.png", "back.png",     "black_down.png", "black_up.png", "white_down.png",
+    "white_up.png",    "start.png",       "start1.png",   "drop1.png",      "drop1b.png",   "drop2.png",
+    "drop2b.png",      "drop3.png",       "drop4.png",    "drop4b.png",     "drop5.png",    "drop5b.png",
+    "drop6.png",       "drop6b.png",      "drop7.png",
 };
 
-std::shared_ptr<LoadingScene> LoadingScene::create() { return createScreenLayer<LoadingScene>(); }
+std::shared_ptr<LoadingScene> LoadingScene::create() {
+    return createScreenLayer<LoadingScene>();
+}
 
-std::shared_ptr<engine::Scene> LoadingScene::createScene() { return createScreenScene<LoadingScene>(); }
+std::shared_ptr<engine::Scene> LoadingScene::createScene() {
+    return createScreenScene<LoadingScene>();
+}
 
-LoadingScene::LoadingScene() { setClassName("LoadingScene"); }
+LoadingScene::LoadingScene() {
+    setClassName("LoadingScene");
+}
 
 bool LoadingScene::init() {
     engine::Size size = engine::Engine::get().director().visibleSize();
@@ -49,7 +54,8 @@ void LoadingScene::loading() {
     std::weak_ptr<const void> owner = shared_from_this();
     for (const char* file : kPreloadedPictures) {
         engine::Engine::get().textures().loadAsync(
-            file, [this](std::shared_ptr<engine::CachedPicture> picture) { loadingCallback(picture); }, owner);
+            file, [this](std::shared_ptr<engine::CachedPicture> picture) { loadingCallback(picture); },
+            owner);
     }
 }
 
@@ -60,4 +66,6 @@ void LoadingScene::loadingCallback(const std::shared_ptr<engine::CachedPicture>&
     }
 }
 
-void LoadingScene::tomain() { engine::Engine::get().director().replaceScene(MainScene::createScene()); }
+void LoadingScene::tomain() {
+    engine::Engine::get().director().replaceScene(MainScene::createScene());
+}

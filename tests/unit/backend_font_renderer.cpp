@@ -99,7 +99,8 @@ TEST_F(SdlFontRendererTest, OutsizedTextStaysWithinTheLargestPicture) {
     struct Case {
         const char* what;
         std::string text;
-    } cases[] = {{"many lines", [] {
+    } cases[] = {{"many lines",
+                  [] {
                       std::string lines;
                       for (int i = 0; i < 20000; ++i) lines += "x\n";
                       return lines;

@@ -114,9 +114,7 @@ Image SdlFontRenderer::render(const std::string& fontFile, int pointSize, const 
             SDL_Surface* s = lines[i];
             if (!s) continue;
             const int w = std::min(s->w, width);
-            int x0 = align == TextAlign::Left     ? 0
-                     : align == TextAlign::Center ? (width - w) / 2
-                                                  : width - w;
+            int x0 = align == TextAlign::Left ? 0 : align == TextAlign::Center ? (width - w) / 2 : width - w;
             int y0 = skip * static_cast<int>(i);
             SDL_LockSurface(s);
             for (int y = 0; y < s->h && y0 + y < height; ++y) {
