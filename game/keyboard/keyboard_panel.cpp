@@ -1,9 +1,9 @@
 // Builds keyboard panels from their parameter rows and carries out their touch reactions.
 #include "game/keyboard/keyboard_panel.h"
 
+#include "engine/core/log.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
-#include "engine/services/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"

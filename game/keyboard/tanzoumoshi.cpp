@@ -3,8 +3,8 @@
 #include "game/keyboard/tanzoumoshi.h"
 
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "engine/backend/headless/headless_sound.h"
+#include "engine/core/log.h"
 #include "engine/services/effect_player.h"
-#include "engine/services/log.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
