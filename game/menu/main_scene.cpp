@@ -9,6 +9,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/app/screen_factory.h"
+#include "game/challenge/select_scene.h"
 #include "game/drums/jiazigu.h"
 #include "game/keyboard/tanzoumoshi.h"
 
@@ -51,6 +52,7 @@ bool MainScene::init() {
     auto scoreLibrary = menuButton("jianpumodel.png", 675, 525);
     auto drums = menuButton("studymodel.png", 675, 375);
 
+    if (challenge) challenge->setClickHandler([this](engine::Button&) { ToSelectScene(); });
     if (tutorialButton) tutorialButton->setClickHandler([this](engine::Button&) { Tojiaocheng(); });
     if (exit) exit->setClickHandler([this](engine::Button& sender) { tuichu(sender); });
     if (drums) drums->setClickHandler([this](engine::Button&) { tojiazigu(); });
@@ -60,6 +62,10 @@ bool MainScene::init() {
         if (button) addChild(button);
     }
     return true;
+}
+
+void MainScene::ToSelectScene() {
+    engine::Engine::get().director().replaceScene(SelectScene::createScene());
 }
 
 void MainScene::Tojiaocheng() {

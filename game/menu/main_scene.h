@@ -19,6 +19,8 @@ public:
     MainScene();
     bool init();
 
+    // Replaces the menu with the song list of the challenge mode.
+    void ToSelectScene();
     // Lays one more tutorial picture (with its own back button) over the menu.
     void Tojiaocheng();
     // Removes the tutorial picture that carries `backButton` (and the button with it).

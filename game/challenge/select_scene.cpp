@@ -1,0 +1,218 @@
+// The song list screen: its pictures and buttons, the category lists it reads, and the row views
+// it fills (from the key-value store) for the table as rows come into sight.
+#include "game/challenge/select_scene.h"
+
+#include "engine/core/actions.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/services/files.h"
+#include "engine/services/key_value_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture.h"
+#include "game/app/screen_factory.h"
+#include "game/app/session.h"
+#include "game/challenge/song_list.h"
+#include "game/menu/main_scene.h"
+
+namespace {
+constexpr const char* kLabelFont = "fonts/Marker Felt.ttf";
+constexpr float kLabelSize = 30;
+const engine::Color kYellow{255, 255, 0, 255};
+const engine::Color kGreen{0, 255, 0, 255};
+const engine::Color kWhite{255, 255, 255, 255};
+constexpr engine::Size kRowSize{500, 80};
+
+// A picture placed with its lower-left corner at (x, y).
+void addCornerPicture(engine::Node& parent, const char* file, float x, float y) {
+    if (auto picture = engine::Picture::create(file)) {
+        picture->setAnchorPoint({0, 0});
+        picture->setPosition(x, y);
+        parent.addChild(picture);
+    }
+}
+
+std::shared_ptr<engine::Label> rowLabel(const char* text, const std::string& font, engine::Color color,
+                                        int tag) {
+    auto label = engine::Label::create(text, font, kLabelSize);
+    label->setTextColor(color);
+    label->setTag(tag);
+    return label;
+}
+
+void replaceWith(std::shared_ptr<engine::Scene> scene) {
+    engine::Engine::get().director().replaceScene(std::move(scene));
+}
+}  // namespace
+
+std::shared_ptr<SelectScene> SelectScene::create() {
+    return createScreenLayer<SelectScene>();
+}
+
+std::shared_ptr<engine::Scene> SelectScene::createScene() {
+    return createScreenScene<SelectScene>();
+}
+
+SelectScene::SelectScene() {
+    setClassName("SelectScene");
+}
+
+bool SelectScene::init() {
+    addCornerPicture(*this, "wutai.png", 0, 0);
+    addCornerPicture(*this, "toulan.png", 0, 620);
+    if (auto title = engine::Picture::create("musicnamebg.png")) {
+        title->setPosition(640, 680);
+        addChild(title);
+    }
+    if (auto back = engine::Button::create("back2.png", "back22.png")) {
+        back->setPosition(1180, 680);
+        back->setClickHandler([](engine::Button&) { replaceWith(MainScene::createScene()); });
+        addChild(back);
+    }
+    if (auto listBackground = engine::Picture::create("MusicListBg.png")) {
+        listBackground->setPosition(792, 310);
+        listBackground->setScale(1.2f, 1.0f);
+        addChild(listBackground);
+    }
+    if (auto panel = engine::Picture::create("BtnPanelBg.png")) {
+        panel->setPosition(250, 308);
+        panel->setScale(1.1f, 1.05f);
+        addChild(panel);
+    }
+
+    leixing = "liuxingyinyue.txt";
+    qiegequpu();
+
+    const std::vector<std::string>& files = songListFiles();
+    const float rowsY[] = {460, 380, 300, 220, 140};
+    for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
+        std::string picture = "fenleibtn" + std::to_string(i + 1) + ".png";
+        auto button = engine::Button::create(picture, picture);
+        if (!button) continue;
+        button->setScale(1.3f);
+        button->setPosition(250, rowsY[i]);
+        std::string listFile = files[i];
+        button->setClickHandler([this, listFile](engine::Button&) { chooseCategory(listFile); });
+        addChild(button);
+    }
+
+    auto table = engine::TableView::create({750, 480});
+    table->setPosition(420, 70);  // its lower-left corner
+    auto self = std::dynamic_pointer_cast<SelectScene>(shared_from_this());
+    table->setDataSource(self);
+    table->setDelegate(self);
+    addChild(table);
+    songTable = table;
+    table->reloadData();
+    return true;
+}
+
+void SelectScene::chooseCategory(const std::string& listFile) {
+    leixing = listFile;
+    qiegequpu();
+    if (auto table = songTable.lock()) table->reloadData();
+}
+
+void SelectScene::qiegequpu() {
+    listText = engine::Engine::get().files().read(leixing);
+    listLines = songListLines(listText);
+    logDebug("song list %s: %zu lines", leixing.c_str(), listLines.size());
+    songNames.clear();
+    songLevels.clear();
+    songPaths.clear();
+    for (const std::string& line : listLines) {
+        SongLine song = parseSongLine(line);
+        parsedPath = song.path;
+        parsedName = song.name;
+        parsedLevel = song.level;
+        songNames.push_back(parsedName);
+        songPaths.push_back(parsedPath);
+        songLevels.push_back(parsedLevel);
+        logDebug("song %s: score %s, level %s", parsedName.c_str(), parsedPath.c_str(), parsedLevel.c_str());
+    }
+}
+
+int SelectScene::rowCount(engine::TableView&) {
+    return static_cast<int>(listLines.size());
+}
+
+engine::Size SelectScene::rowSize(engine::TableView&, int) {
+    return kRowSize;
+}
+
+std::shared_ptr<engine::Node> SelectScene::makeRowView() {
+    auto row = engine::Node::create();
+    engine::Size cell{};
+    if (auto picture = engine::Picture::create("cell.png")) {
+        cell = picture->contentSize();
+        picture->setScale(0.51f, 1.5f);
+        picture->setAnchorPoint({0, 0});
+        picture->setPosition(60, 0);
+        row->addChild(picture);
+    }
+    auto level = rowLabel("lv 1", kLabelFont, kYellow, kLevelTag);
+    level->setPosition(550, 45);
+    row->addChild(level);
+    auto score = rowLabel(" ", kLabelFont, kYellow, kScoreTag);
+    score->setPosition(480, 45);
+    row->addChild(score);
+    auto lock = engine::Picture::create("chushigood.png");
+    if (!lock) lock = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    lock->setFile("lock_red.png");
+    lock->setTag(kLockTag);
+    lock->setPosition(480, 45);
+    row->addChild(lock);
+    if (auto start = engine::Button::create("start.png", "start1.png")) {
+        start->setScale(1.4f);
+        start->setName(kStartName);
+        start->setPosition(630, 45);
+        start->setTouchHandler(
+            [this](engine::Button& sender, engine::TouchPhase, const engine::Touch&) { jinruyouxi(sender); });
+        row->addChild(start);
+    }
+    auto name = rowLabel("", "", kWhite, kNameTag);
+    name->setAnchorPoint({0, 0});
+    name->setPosition(cell.width / 2 - 470, cell.height / 2 - 5);
+    row->addChild(name);
+    auto number = rowLabel("", "", kGreen, kNumberTag);
+    number->setAnchorPoint({0, 0});
+    number->setPosition(cell.width / 2 - 520, cell.height / 2 - 5);
+    row->addChild(number);
+    return row;
+}
+
+std::shared_ptr<engine::Node> SelectScene::rowView(engine::TableView& table, int i) {
+    std::shared_ptr<engine::Node> row = table.reusableRowView();
+    if (!row) row = makeRowView();
+    auto at = static_cast<std::size_t>(i);
+    const std::string& name = at < songNames.size() ? songNames[at] : std::string();
+    auto nameLabel = row->childByTagAs<engine::Label>(kNameTag);
+    auto numberLabel = row->childByTagAs<engine::Label>(kNumberTag);
+    auto levelLabel = row->childByTagAs<engine::Label>(kLevelTag);
+    auto scoreLabel = row->childByTagAs<engine::Label>(kScoreTag);
+    auto lock = row->childByTag(kLockTag);
+    auto start = row->childByNameAs<engine::Button>(kStartName);
+    if (nameLabel) nameLabel->setText(name);
+    if (numberLabel) numberLabel->setText(std::to_string(i));
+    if (levelLabel) levelLabel->setText(at < songLevels.size() ? songLevels[at] : std::string());
+    if (start) start->setTag(i);
+
+    std::string stored = engine::Engine::get().store().get(name);
+    bool open = !stored.empty() || i == 0;
+    if (scoreLabel) scoreLabel->setText(!stored.empty() ? stored : (i == 0 ? "0" : ""));
+    if (lock) lock->runAction(open ? engine::hide() : engine::show());
+    if (start) start->setEnabled(open);
+    return row;
+}
+
+void SelectScene::rowTouched(engine::TableView&, int row) {
+    logDebug("song list row %d touched", row);
+}
+
+void SelectScene::jinruyouxi(engine::Button& sender) {
+    auto i = static_cast<std::size_t>(sender.tag());
+    if (i >= songPaths.size()) return;
+    lujing = songPaths[i];
+    gequmingzi = songNames[i];
+}

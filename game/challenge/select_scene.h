@@ -1,0 +1,62 @@
+// The song list, entrance of the challenge mode: five category buttons on the left and a scrolling
+// table of the chosen category's songs, each row with its number, name, level, last result and a
+// start button, or a lock until the song before it has been played well enough. Main thread only.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/node.h"
+#include "engine/ui/table_view.h"
+
+namespace engine {
+class Button;
+}  // namespace engine
+
+class SelectScene : public engine::Layer, public engine::TableDataSource, public engine::TableDelegate {
+public:
+    static std::shared_ptr<SelectScene> create();
+    static std::shared_ptr<engine::Scene> createScene();
+
+    SelectScene();
+    bool init();
+
+    // Reads the list file named by `leixing` and rebuilds the four lists of the rows.
+    void qiegequpu();
+    // Any touch event of an enabled start button: stores the row's song in `lujing` and
+    // `gequmingzi`.
+    void jinruyouxi(engine::Button& sender);
+
+    // The table's data source and delegate.
+    int rowCount(engine::TableView& table) override;
+    engine::Size rowSize(engine::TableView& table, int row) override;
+    std::shared_ptr<engine::Node> rowView(engine::TableView& table, int row) override;
+    void rowTouched(engine::TableView& table, int row) override;
+
+    engine::TableView* table() const { return songTable.lock().get(); }
+    const std::vector<std::string>& names() const { return songNames; }
+    const std::vector<std::string>& paths() const { return songPaths; }
+    const std::vector<std::string>& levels() const { return songLevels; }
+
+    // Tags and names of the row view's elements.
+    static constexpr int kLevelTag = 12121;
+    static constexpr int kScoreTag = 1000;
+    static constexpr int kLockTag = 1214;
+    static constexpr int kNameTag = 11111;
+    static constexpr int kNumberTag = 1132;
+    static constexpr const char* kStartName = "1212";
+
+private:
+    // Sets `leixing` to a category's list file, rereads it and shows the list from the top.
+    void chooseCategory(const std::string& listFile);
+    std::shared_ptr<engine::Node> makeRowView();
+
+    std::string listText;
+    std::vector<std::string> listLines;
+    std::vector<std::string> songPaths;
+    std::vector<std::string> songNames;
+    std::vector<std::string> songLevels;
+    std::string parsedPath, parsedName, parsedLevel;
+    std::weak_ptr<engine::TableView> songTable;
+};
