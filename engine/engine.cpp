@@ -14,6 +14,7 @@
 #include "engine/services/effect_player.h"
 #include "engine/services/files.h"
 #include "engine/services/font_renderer.h"
+#include "engine/services/http_client.h"
 #include "engine/services/image_decoder.h"
 #include "engine/services/key_value_store.h"
 #include "engine/services/sound_device.h"
@@ -39,6 +40,7 @@ struct Engine::Parts {
     AnimationCache animations;
     std::unique_ptr<Director> director;
     std::unique_ptr<EffectPlayer> effects;
+    std::unique_ptr<HttpClient> http;
 };
 
 Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
@@ -64,6 +66,7 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     if (!setup.audioLogFile.empty()) audioLog = std::make_unique<AudioLog>(setup.audioLogFile);
     p.effects = std::make_unique<EffectPlayer>(
         *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog));
+    p.http = std::make_unique<HttpClient>(std::move(setup.http), p.completions, p.work);
     g_engine.store(this);
 }
 
@@ -71,6 +74,7 @@ Engine::~Engine() {
     Parts& p = *parts_;
     // Scenes go first (they may hold pictures and voices), then the workers, then the log.
     p.director.reset();
+    p.http.reset();
     p.effects.reset();
     p.animations.clear();
     p.spriteFrames.reset();
@@ -128,6 +132,9 @@ AnimationCache& Engine::animations() {
 }
 EffectPlayer& Engine::effects() {
     return *parts_->effects;
+}
+HttpClient& Engine::http() {
+    return *parts_->http;
 }
 Director& Engine::director() {
     return *parts_->director;

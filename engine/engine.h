@@ -12,6 +12,8 @@ class Director;
 class EffectPlayer;
 class Files;
 class FontRenderer;
+class HttpClient;
+class HttpTransport;
 class ImageDecoder;
 class KeyValueStore;
 class Log;
@@ -30,6 +32,7 @@ struct EngineSetup {
     std::unique_ptr<ImageDecoder> images;
     std::unique_ptr<FontRenderer> fonts;
     std::unique_ptr<SoundDevice> sound;
+    std::unique_ptr<HttpTransport> http;  // null: every HTTP request fails
 };
 
 class Engine {
@@ -55,6 +58,7 @@ public:
     SpriteFrameCache& spriteFrames();
     AnimationCache& animations();
     EffectPlayer& effects();
+    HttpClient& http();
     Director& director();
 
 private:

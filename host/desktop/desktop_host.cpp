@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 
+#include "engine/backend/curl/curl_http_transport.h"
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/backend/sdl/sdl_font_renderer.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
@@ -29,6 +30,8 @@
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
+#include "engine/services/http_client.h"
+#include "game/app/score_server.h"
 
 // The game's entry point (the phone's host calls it with its JNI environment and activity).
 extern "C" void pianogame_native_start(void* env, void* activity);
@@ -165,7 +168,10 @@ std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
         // No sound card: the game runs silently rather than not at all.
         if (!setup.sound) setup.sound = engine::createHeadlessSoundDevice("");
     }
-    return std::make_unique<engine::Engine>(std::move(setup));
+    setup.http = engine::createCurlHttpTransport();
+    auto engine = std::make_unique<engine::Engine>(std::move(setup));
+    engine->http().overrideTimeouts(options_.httpConnectTimeout, options_.httpReadTimeout);
+    return engine;
 }
 
 std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
@@ -456,6 +462,7 @@ int DesktopHost::run() {
     }
 
     engine_ = makeEngine();
+    setScoreServerAddress(options_.scoreServer);
     director().setViewFactory([this](const std::string& title) { return makeView(title); });
     pianogame_native_start(nullptr, nullptr);
     app_ = engine::Application::instance();

@@ -1,6 +1,7 @@
 // Command-line parsing of the desktop program.
 #include "host/desktop/options.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -19,13 +20,16 @@ OptionsResult failure(const std::string& message) {
 // mixing for hours, and no test needs a frame longer than a second.
 constexpr double kMaxFixedDt = 1.0;
 
-bool parseSeconds(const std::string& text, double& out) {
+// HTTP time-outs beyond a day are taken for mistakes.
+constexpr double kMaxHttpTimeout = 86400.0;
+
+bool parseSeconds(const std::string& text, double& out, double max = kMaxFixedDt) {
     if (text.empty()) return false;
     char* end = nullptr;
     errno = 0;
     double value = std::strtod(text.c_str(), &end);
     if (errno != 0 || end != text.c_str() + text.size() || !std::isfinite(value) || value <= 0.0 ||
-        value > kMaxFixedDt)
+        value > max)
         return false;
     out = value;
     return true;
@@ -45,6 +49,10 @@ std::string usage() {
            "  --assets DIR        the game's package folder\n"
            "  --writable DIR      the game's writable folder\n"
            "  --log FILE          write the debug log to FILE\n"
+           "  --score-server URL  the score library's server (http:// or https:// base address);\n"
+           "                      without it the game serves its own score site on 127.0.0.1\n"
+           "  --http-connect-timeout S, --http-read-timeout S\n"
+           "                      HTTP time-outs in seconds, in place of the game's 10 and 60\n"
            "  --help              show this text\n";
 }
 
@@ -56,7 +64,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         const char* name;
         std::string* target;
     };
-    std::string fixedDt;
+    std::string fixedDt, connectTimeout, readTimeout;
     const Valued valued[] = {
         {"--fixed-dt", &fixedDt},
         {"--script", &o.script},
@@ -65,6 +73,9 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         {"--assets", &o.assets},
         {"--writable", &o.writable},
         {"--log", &o.log},
+        {"--score-server", &o.scoreServer},
+        {"--http-connect-timeout", &connectTimeout},
+        {"--http-read-timeout", &readTimeout},
     };
     bool fixedGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -105,6 +116,27 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         return failure("option '--fixed-dt' needs a positive number of seconds up to 1, not '" + fixedDt +
                        "'");
     if (!o.audioWav.empty() && !o.headless) return failure("option '--audio-wav' needs --headless");
+    const struct {
+        const char* name;
+        const std::string& text;
+        double& value;
+    } timeouts[] = {{"--http-connect-timeout", connectTimeout, o.httpConnectTimeout},
+                    {"--http-read-timeout", readTimeout, o.httpReadTimeout}};
+    for (const auto& t : timeouts) {
+        if (!t.text.empty() && !parseSeconds(t.text, t.value, kMaxHttpTimeout))
+            return failure(std::string("option '") + t.name + "' needs a positive number of seconds, not '" +
+                           t.text + "'");
+    }
+    if (!o.scoreServer.empty()) {
+        std::string lower = o.scoreServer;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        bool web = (lower.rfind("http://", 0) == 0 && lower.size() > 7) ||
+                   (lower.rfind("https://", 0) == 0 && lower.size() > 8);
+        if (!web)
+            return failure("option '--score-server' needs an http:// or https:// address, not '" +
+                           o.scoreServer + "'");
+        while (o.scoreServer.back() == '/') o.scoreServer.pop_back();
+    }
     result.ok = true;
     return result;
 }

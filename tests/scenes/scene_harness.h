@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/curl/curl_http_transport.h"
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/backend/sdl/sdl_font_renderer.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
@@ -69,6 +70,7 @@ public:
         setup.fonts =
             std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(packageDir));
         setup.sound = engine::createHeadlessSoundDevice("");
+        setup.http = engine::createCurlHttpTransport();
         engine_ = std::make_unique<engine::Engine>(std::move(setup));
         engine_->director().setViewFactory([](const std::string& title) -> std::shared_ptr<engine::View> {
             std::string error;

@@ -17,7 +17,8 @@ using host::ScriptOp;
 TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
     auto r = host::parseOptions(
         {"--headless", "--fixed-dt", "0.0166666667", "--script=s.txt", "--audio-log", "a.jsonl",
-         "--audio-wav", "a.wav", "--assets", "/pkg", "--writable=/w", "--log", "l.txt"},
+         "--audio-wav", "a.wav", "--assets", "/pkg", "--writable=/w", "--log", "l.txt", "--score-server",
+         "http://10.0.0.2:8080/", "--http-connect-timeout", "0.5", "--http-read-timeout=1.5"},
         "/default");
     ASSERT_TRUE(r.ok) << r.error;
     const host::Options& o = r.options;
@@ -29,6 +30,9 @@ TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
     EXPECT_EQ(o.assets, "/pkg");
     EXPECT_EQ(o.writable, "/w");
     EXPECT_EQ(o.log, "l.txt");
+    EXPECT_EQ(o.scoreServer, "http://10.0.0.2:8080");  // the index path is added after one slash
+    EXPECT_DOUBLE_EQ(o.httpConnectTimeout, 0.5);
+    EXPECT_DOUBLE_EQ(o.httpReadTimeout, 1.5);
     EXPECT_FALSE(o.help);
 
     auto defaults = host::parseOptions({}, "/default");
@@ -37,6 +41,9 @@ TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
     EXPECT_EQ(defaults.options.fixedDt, 0.0);  // real-time clock
     EXPECT_EQ(defaults.options.assets, "/default");
     EXPECT_EQ(defaults.options.writable, "");
+    EXPECT_EQ(defaults.options.scoreServer, "");  // the built-in server
+    EXPECT_EQ(defaults.options.httpConnectTimeout, 0.0);
+    EXPECT_EQ(defaults.options.httpReadTimeout, 0.0);
     EXPECT_TRUE(host::parseOptions({"--help"}, "").options.help);
 }
 
@@ -68,6 +75,16 @@ TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
         {{"--fixed-dt", "1.0001"},
          "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1.0001'"},
         {{"--audio-wav", "x.wav"}, "pianogame: option '--audio-wav' needs --headless"},
+        {{"--http-read-timeout", "0"},
+         "pianogame: option '--http-read-timeout' needs a positive number of seconds, not '0'"},
+        {{"--http-connect-timeout", "soon"},
+         "pianogame: option '--http-connect-timeout' needs a positive number of seconds, not 'soon'"},
+        {{"--score-server", "file:///etc"},
+         "pianogame: option '--score-server' needs an http:// or https:// address, not 'file:///etc'"},
+        {{"--score-server", "127.0.0.1:8080"},
+         "pianogame: option '--score-server' needs an http:// or https:// address, not '127.0.0.1:8080'"},
+        {{"--score-server", "http://"},
+         "pianogame: option '--score-server' needs an http:// or https:// address, not 'http://'"},
     };
     for (const Case& c : cases) {
         auto r = host::parseOptions(c.args, "/default");
