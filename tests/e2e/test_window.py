@@ -57,6 +57,9 @@ def without_leak_check(env):
     return env
 
 
+# Mesa's OpenGL libraries: the software rasteriser, LLVM behind it, the GLX client.
+GL_LIBRARIES = ("_dri.so", "libLLVM", "libgallium", "libGLX_mesa")
+
 # The top of the splash (title, sky, no spinner): the same picture however it is drawn.
 SPLASH_REGION = (0, 1280, 0, 200)
 
@@ -93,6 +96,11 @@ class WindowTest(unittest.TestCase):
             splash = e2e.wait_for(lambda: scene_with(os.path.join(folder, "splash.json"), "LoadingScene"), 30,
                                   "the splash")
             self.assertIn("splash.png", e2e.pictures(splash))
+            # Xvfb has no direct rendering: the software renderer is chosen without loading OpenGL
+            # first (Mesa's libraries, once loaded, stay for the life of the process).
+            with open("/proc/%d/maps" % program.pid, encoding="utf-8") as f:
+                loaded = {line.split()[-1] for line in f if ".so" in line}
+            self.assertEqual([lib for lib in loaded if any(gl in os.path.basename(lib) for gl in GL_LIBRARIES)], [])
             # Looked up once the game draws: SDL may replace the window while it sets up OpenGL.
             window = xdotool(env, "search", "--sync", "--name", "^My Game$").split()[-1]
             xdotool(env, "windowsize", window, str(WIDTH), str(HEIGHT))

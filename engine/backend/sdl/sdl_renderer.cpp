@@ -10,6 +10,7 @@
 #include <mutex>
 #include <unordered_set>
 
+#include "engine/backend/sdl/sdl_gpu_check.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -119,18 +120,28 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(std::string& error) {
 std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bool vsync,
                                                           std::string& error) {
     Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
     const char* chosen = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     bool userChose = chosen && *chosen;
-    std::string rasteriser = renderer ? openGlRasteriser(renderer) : "";
-    if (renderer && !userChose && isSoftwareRasteriser(rasteriser)) {
-        // No graphics card (a virtual machine, Xvfb): draw with SDL's software renderer instead,
-        // straight into the window's own framebuffer.
+    // No graphics card (a virtual machine, Xvfb): draw with SDL's software renderer, straight into
+    // the window's own framebuffer. Told before any renderer is made where possible, since an
+    // OpenGL renderer made only to be dropped leaves Mesa's libraries and threads behind.
+    std::string cpuOnly = userChose ? "" : cpuOnlyOpenGlReason(window);
+    SDL_Renderer* renderer = nullptr;
+    if (!cpuOnly.empty()) {
         logTagged(LogPriority::Info, "render",
-                  "OpenGL runs on the CPU here (%s): using SDL's software renderer", rasteriser.c_str());
-        SDL_DestroyRenderer(renderer);
+                  "OpenGL would run on the CPU here (%s): using SDL's software renderer", cpuOnly.c_str());
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        renderer = nullptr;
+    } else {
+        renderer = SDL_CreateRenderer(window, -1, flags);
+        std::string rasteriser = renderer ? openGlRasteriser(renderer) : "";
+        if (renderer && !userChose && isSoftwareRasteriser(rasteriser)) {
+            // A device node without a driver for it: Mesa fell back to the CPU after all.
+            logTagged(LogPriority::Info, "render",
+                      "OpenGL runs on the CPU here (%s): using SDL's software renderer", rasteriser.c_str());
+            SDL_DestroyRenderer(renderer);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            renderer = nullptr;
+        }
     }
     if (!renderer)
         renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE);
