@@ -37,12 +37,15 @@ std::vector<std::string> packageSamples() {
     return paths;
 }
 
-std::shared_ptr<const engine::SampleBuffer> pianoNote(const std::string& name) {
+std::shared_ptr<const engine::PcmSample> pianoNote(const std::string& name) {
     engine::Files files(PIANO_ASSETS_DIR, "/tmp/bench-sound-writable");
     std::string error;
     auto s = engine::decodeSound(files.read("1111/" + name + ".mp3"), 44100, error);
-    if (!s) std::fprintf(stderr, "cannot decode %s: %s\n", name.c_str(), error.c_str());
-    return s;
+    if (!s) {
+        std::fprintf(stderr, "cannot decode %s: %s\n", name.c_str(), error.c_str());
+        return nullptr;
+    }
+    return std::make_shared<engine::PcmSample>(engine::toPcm(*s));
 }
 
 // A play request on the main thread until the callback that mixes its first frame has returned.
@@ -105,7 +108,7 @@ BENCHMARK(BM_PlayToFirstMixedFrame)->UseManualTime()->Iterations(400)->Unit(benc
 // CPU time of one 256-frame callback with N overlapping piano voices (limiter included).
 void BM_MixCallback(benchmark::State& state) {
     engine::Mixer mixer;
-    std::vector<std::shared_ptr<const engine::SampleBuffer>> notes;
+    std::vector<std::shared_ptr<const engine::PcmSample>> notes;
     for (const char* n : {"c2", "g2", "c3", "e3", "g3", "c4", "e4", "g4", "c5", "e5", "g5", "c6"}) {
         auto s = pianoNote(n);
         if (!s) {
@@ -142,7 +145,8 @@ void BM_PreloadAll98(benchmark::State& state) {
     for (const std::string& p : paths) {
         std::string error;
         auto s = engine::decodeSound(files.read(p), rate, error);
-        if (s) megabytes += static_cast<double>(s->samples.size() * sizeof(float)) / 1e6;
+        // What the cache keeps: 16-bit values.
+        if (s) megabytes += static_cast<double>(s->samples.size() * sizeof(std::int16_t)) / 1e6;
     }
     for (auto _ : state) {
         engine::EffectPlayer player(

@@ -44,7 +44,7 @@ void EffectPlayer::preload(const std::string& path) {
 int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pan, float gain) {
     if (audioLog_) audioLog_->play(now(), path, loop, pitch, pan, gain);
     if (!device_) return -1;
-    std::shared_ptr<const SampleBuffer> sample = load(path);
+    std::shared_ptr<const PcmSample> sample = load(path);
     if (!sample) return -1;
     VoiceRequest request;
     request.loop = loop;
@@ -56,7 +56,7 @@ int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pa
     return voice;
 }
 
-std::shared_ptr<const SampleBuffer> EffectPlayer::load(const std::string& path) {
+std::shared_ptr<const PcmSample> EffectPlayer::load(const std::string& path) {
     std::unique_lock<std::mutex> lock(cacheMutex_);
     for (;;) {
         auto found = cache_.find(path);
@@ -67,7 +67,7 @@ std::shared_ptr<const SampleBuffer> EffectPlayer::load(const std::string& path) 
     }
     loading_.insert(path);
     lock.unlock();
-    std::shared_ptr<const SampleBuffer> sample;
+    std::shared_ptr<const PcmSample> sample;
     try {
         sample = readAndDecode(path);
     } catch (const std::exception& e) {
@@ -84,7 +84,7 @@ std::shared_ptr<const SampleBuffer> EffectPlayer::load(const std::string& path) 
     return sample;
 }
 
-std::shared_ptr<const SampleBuffer> EffectPlayer::readAndDecode(const std::string& path) {
+std::shared_ptr<const PcmSample> EffectPlayer::readAndDecode(const std::string& path) {
     // Only package files are samples: an absolute name or one climbing out with ".." is refused.
     if (path.empty() || path.front() == '/' || files_.resolve(path).empty()) {
         logTagged(LogPriority::Debug, "audio", "sound %s is not a package file", path.c_str());
@@ -96,7 +96,7 @@ std::shared_ptr<const SampleBuffer> EffectPlayer::readAndDecode(const std::strin
         return nullptr;
     }
     std::string error;
-    std::shared_ptr<const SampleBuffer> sample = device_->decode(bytes, error);
+    std::shared_ptr<const PcmSample> sample = device_->decode(bytes, error);
     if (!sample)
         logTagged(LogPriority::Debug, "audio", "sound %s cannot be decoded: %s", path.c_str(), error.c_str());
     return sample;

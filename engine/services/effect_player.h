@@ -60,8 +60,8 @@ public:
     bool isCached(const std::string& path) const;
 
 private:
-    std::shared_ptr<const SampleBuffer> load(const std::string& path);
-    std::shared_ptr<const SampleBuffer> readAndDecode(const std::string& path);
+    std::shared_ptr<const PcmSample> load(const std::string& path);
+    std::shared_ptr<const PcmSample> readAndDecode(const std::string& path);
     double now();
 
     const Files& files_;
@@ -73,7 +73,7 @@ private:
 
     mutable std::mutex cacheMutex_;
     std::condition_variable loaded_;
-    std::unordered_map<std::string, std::shared_ptr<const SampleBuffer>> cache_;
+    std::unordered_map<std::string, std::shared_ptr<const PcmSample>> cache_;
     std::unordered_set<std::string> loading_;  // paths a thread is reading and decoding right now
     std::unordered_set<std::string> failed_;   // missing or unreadable: logged once, never retried
 };

@@ -52,7 +52,7 @@ Mixer::Mixer(MixerSettings settings)
     releaseCoefficient_ = static_cast<float>(1.0 - std::exp(-1.0 / releaseFrames));
 }
 
-int Mixer::start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) {
+int Mixer::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) {
     collect();
     if (!sample || sample->frames() == 0 || (sample->channels != 1 && sample->channels != 2)) return -1;
     Command command;
@@ -124,8 +124,8 @@ void Mixer::beginVoice(const Command& command) {
 }
 
 void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
-    const SampleBuffer& s = *voice.sample;
-    const float* data = s.samples.data();
+    const PcmSample& s = *voice.sample;
+    const std::int16_t* data = s.samples.data();
     const std::size_t length = s.frames();
     const bool stereo = s.channels == 2;
     const float fadeTotal = static_cast<float>(settings_.stealFadeFrames);
@@ -145,13 +145,14 @@ void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
         if (!hasNext && voice.loop) next = 0, hasNext = true;
         float left, right;
         if (stereo) {
-            float l0 = data[index * 2], r0 = data[index * 2 + 1];
-            float l1 = hasNext ? data[next * 2] : 0.0f, r1 = hasNext ? data[next * 2 + 1] : 0.0f;
+            float l0 = data[index * 2] * kPcmScale, r0 = data[index * 2 + 1] * kPcmScale;
+            float l1 = hasNext ? data[next * 2] * kPcmScale : 0.0f;
+            float r1 = hasNext ? data[next * 2 + 1] * kPcmScale : 0.0f;
             left = l0 + (l1 - l0) * frac;
             right = r0 + (r1 - r0) * frac;
         } else {
-            float m0 = data[index];
-            float m1 = hasNext ? data[next] : 0.0f;
+            float m0 = data[index] * kPcmScale;
+            float m1 = hasNext ? data[next] * kPcmScale : 0.0f;
             left = right = m0 + (m1 - m0) * frac;
         }
         float fade = 1.0f;

@@ -1,4 +1,4 @@
-// The software mixer behind every sound device: many voices of decoded samples, mixed in float
+// The software mixer behind every sound device: many voices of 16-bit samples, mixed in float
 // with pitch (resampling), pan and gain, then headroom and a look-ahead limiter so that dozens of
 // overlapping notes never clip. Backend-neutral: the SDL device calls render() from its audio
 // callback, the headless device from the frame loop.
@@ -74,7 +74,7 @@ public:
     // Queues a voice of `sample` (1 or 2 channels); it starts at the next render(). The sample is
     // kept alive here until the voice has ended and collect() has run. Returns the voice id (> 0),
     // or -1 for an empty sample or when the start queue is full.
-    int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request);
+    int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request);
     // Releases the samples of voices that have ended. Call once per frame; start() calls it too.
     void collect();
     // Whether the voice was started and has not been seen to end by collect().
@@ -94,14 +94,14 @@ public:
 private:
     struct Command {
         int id = 0;
-        const SampleBuffer* sample = nullptr;
+        const PcmSample* sample = nullptr;
         double step = 1.0;
         float gainLeft = 1.0f;
         float gainRight = 1.0f;
         bool loop = false;
     };
     struct Voice {
-        const SampleBuffer* sample = nullptr;
+        const PcmSample* sample = nullptr;
         int id = 0;
         std::uint64_t order = 0;
         double position = 0.0;
@@ -121,7 +121,7 @@ private:
     MixerSettings settings_;
     // control side
     int nextId_ = 1;
-    std::unordered_map<int, std::shared_ptr<const SampleBuffer>> retained_;
+    std::unordered_map<int, std::shared_ptr<const PcmSample>> retained_;
     SpscRing<Command> starts_;
     SpscRing<int> ended_;
     // render side

@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/pcm_sample.h"
+
 namespace engine {
 
-// A decoded sample: interleaved 32-bit float frames at `sampleRate`.
+// A sample as the decoder makes it: interleaved 32-bit float frames at `sampleRate`. Devices keep
+// it as a PcmSample.
 struct SampleBuffer {
     int sampleRate = 44100;
     int channels = 2;
@@ -34,13 +37,14 @@ public:
     // The rate at which the device mixes; decode() converts to it.
     virtual int sampleRate() const = 0;
 
-    // Decodes the bytes of a sound file (format recognised from the content). Any thread.
-    // Returns null and sets `error` when the bytes are not a sound it can read.
-    virtual std::shared_ptr<const SampleBuffer> decode(const std::string& bytes, std::string& error) = 0;
+    // Decodes the bytes of a sound file (format recognised from the content) into the 16-bit form
+    // the device plays. Any thread. Returns null and sets `error` when the bytes are not a sound it
+    // can read.
+    virtual std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) = 0;
 
     // Starts a voice on the main thread; returns a voice id, or -1 when it cannot. The device keeps
     // `sample` alive until the voice has ended. When every voice is busy the oldest is faded out.
-    virtual int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) = 0;
+    virtual int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) = 0;
 
     // Called once per frame on the main thread with the frame's dt in seconds: releases ended
     // voices (and, for a device without a sound card, mixes that much sound).

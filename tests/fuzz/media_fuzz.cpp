@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (float v : sound->samples) check(std::isfinite(v));
         // And the mixer's output of it stays finite and within its ceiling.
         engine::Mixer mixer;
-        for (int voice = 0; voice < 4; ++voice) mixer.start(sound, engine::VoiceRequest{});
+        auto stored = std::make_shared<engine::PcmSample>(engine::toPcm(*sound));
+        for (int voice = 0; voice < 4; ++voice) mixer.start(stored, engine::VoiceRequest{});
         float out[2 * 1024];
         for (int block = 0; block < 4; ++block) {
             mixer.render(out, 1024);

@@ -195,9 +195,9 @@ TEST(HeadlessSound, MixesExactlyTheSummedTimeAndWritesIt) {
     std::size_t samples = 0;
     {
         HeadlessSoundDevice device(wavFile);
-        auto tone = std::make_shared<engine::SampleBuffer>();
+        auto tone = std::make_shared<engine::PcmSample>();
         tone->channels = 1;
-        tone->samples.assign(4410, 0.5f);
+        tone->samples.assign(4410, 16384);  // 0.5
         device.start(tone, {});
         // 61 frames of 1/61 s: rounding per frame would drift; summing does not.
         for (int i = 0; i < 61; ++i) device.advance(1.0 / 61.0);
@@ -216,7 +216,7 @@ TEST(HeadlessSound, MixesExactlyTheSummedTimeAndWritesIt) {
     ASSERT_TRUE(decoded) << error;
     EXPECT_EQ(decoded->channels, 2);
     EXPECT_EQ(decoded->samples.size(), samples);
-    EXPECT_NEAR(decoded->samples[(64 + 100) * 2], 0.25f, 1e-4);
+    EXPECT_NEAR(decoded->samples[(64 + 100) * 2] * engine::kPcmScale, 0.25f, 1e-4);
     EXPECT_FALSE(fs::exists(wavFile + ".part"));
     fs::remove_all(dir);
 }

@@ -12,29 +12,37 @@
 
 namespace {
 
+using engine::kPcmScale;
 using engine::Mixer;
 using engine::MixerSettings;
+using engine::PcmSample;
 using engine::SampleBuffer;
 using engine::VoiceRequest;
 
 constexpr double kPi = 3.14159265358979323846;
 
-std::shared_ptr<SampleBuffer> constant(float value, std::size_t frames, int channels = 1) {
-    auto s = std::make_shared<SampleBuffer>();
+// Samples as the devices keep them (16-bit); `value` is on the float scale.
+std::shared_ptr<PcmSample> constant(float value, std::size_t frames, int channels = 1) {
+    auto s = std::make_shared<PcmSample>();
     s->channels = channels;
-    s->samples.assign(frames * channels, value);
+    s->samples.assign(frames * channels, static_cast<std::int16_t>(std::lrint(value * 32768.0f)));
     return s;
 }
 
-std::shared_ptr<SampleBuffer> sine(double hz, double seconds, float amplitude, double phase = 0.0) {
-    auto s = std::make_shared<SampleBuffer>();
-    s->channels = 1;
-    std::size_t frames = static_cast<std::size_t>(seconds * s->sampleRate);
-    s->samples.resize(frames);
+// A float sine as the decoder makes it (the rate converter's input), and as a device keeps it.
+SampleBuffer sineWave(double hz, double seconds, float amplitude, double phase = 0.0) {
+    SampleBuffer s;
+    s.channels = 1;
+    std::size_t frames = static_cast<std::size_t>(seconds * s.sampleRate);
+    s.samples.resize(frames);
     for (std::size_t i = 0; i < frames; ++i) {
-        s->samples[i] = amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / s->sampleRate + phase));
+        s.samples[i] = amplitude * static_cast<float>(std::sin(2.0 * kPi * hz * i / s.sampleRate + phase));
     }
     return s;
+}
+
+std::shared_ptr<PcmSample> sine(double hz, double seconds, float amplitude, double phase = 0.0) {
+    return std::make_shared<PcmSample>(engine::toPcm(sineWave(hz, seconds, amplitude, phase)));
 }
 
 // A mixer that passes one voice through unchanged (no headroom, limiter out of the way).
@@ -66,18 +74,18 @@ TEST(SoundMixer, PanAndGainFollowTheConstantPowerLaw) {
     struct Case {
         float pan, gain, left, right;
     } cases[] = {
-        {0.0f, 1.0f, 0.2f, 0.2f},                     // centre keeps the recorded level
-        {-1.0f, 1.0f, 0.2f * std::sqrt(2.0f), 0.0f},  // hard left carries all the power
-        {1.0f, 1.0f, 0.0f, 0.2f * std::sqrt(2.0f)},
-        {0.0f, 0.5f, 0.1f, 0.1f},
-        {0.5f, 1.0f, 0.2f * std::sqrt(2.0f) * std::cos(3.0f * kPi / 8.0f),
-         0.2f * std::sqrt(2.0f) * std::sin(3.0f * kPi / 8.0f)},
-        {-7.0f, 1.0f, 0.2f * std::sqrt(2.0f), 0.0f},  // clamped
-        {0.0f, -1.0f, 0.0f, 0.0f},                    // a negative gain is silence
+        {0.0f, 1.0f, 0.25f, 0.25f},                    // centre keeps the recorded level
+        {-1.0f, 1.0f, 0.25f * std::sqrt(2.0f), 0.0f},  // hard left carries all the power
+        {1.0f, 1.0f, 0.0f, 0.25f * std::sqrt(2.0f)},
+        {0.0f, 0.5f, 0.125f, 0.125f},
+        {0.5f, 1.0f, 0.25f * std::sqrt(2.0f) * std::cos(3.0f * kPi / 8.0f),
+         0.25f * std::sqrt(2.0f) * std::sin(3.0f * kPi / 8.0f)},
+        {-7.0f, 1.0f, 0.25f * std::sqrt(2.0f), 0.0f},  // clamped
+        {0.0f, -1.0f, 0.0f, 0.0f},                     // a negative gain is silence
     };
     for (const Case& c : cases) {
         Mixer mixer(transparent());
-        ASSERT_GT(mixer.start(constant(0.2f, 4096), request(1.0f, c.pan, c.gain)), 0);
+        ASSERT_GT(mixer.start(constant(0.25f, 4096), request(1.0f, c.pan, c.gain)), 0);
         std::vector<float> out = render(mixer, 1024);
         const int probe = 600;  // well past the limiter's look-ahead delay
         EXPECT_NEAR(out[probe * 2], c.left, 1e-5) << "pan " << c.pan << " gain " << c.gain;
@@ -93,8 +101,8 @@ TEST(SoundMixer, OutputLagsByTheLookAheadAndKeepsTheSampleExactly) {
     const int lag = mixer.settings().lookaheadFrames;
     for (int i = 0; i < lag; ++i) ASSERT_EQ(out[i * 2], 0.0f);
     for (std::size_t i = 0; i < s->frames(); ++i) {
-        ASSERT_EQ(out[(lag + i) * 2], s->samples[i]) << i;
-        ASSERT_EQ(out[(lag + i) * 2 + 1], s->samples[i]) << i;
+        ASSERT_EQ(out[(lag + i) * 2], s->samples[i] * kPcmScale) << i;
+        ASSERT_EQ(out[(lag + i) * 2 + 1], s->samples[i] * kPcmScale) << i;
     }
     EXPECT_EQ(out[(lag + s->frames() + 10) * 2], 0.0f);
 }
@@ -144,13 +152,13 @@ TEST(SoundMixer, PitchTwoPlaysAnOctaveUp) {
 
 TEST(SoundMixer, LoopingVoiceKeepsPlayingAndOthersEnd) {
     Mixer mixer(transparent());
-    int looping = mixer.start(constant(0.1f, 300), request(1.0f, 0.0f, 1.0f, true));
-    int once = mixer.start(constant(0.1f, 300), request());
+    int looping = mixer.start(constant(0.125f, 300), request(1.0f, 0.0f, 1.0f, true));
+    int once = mixer.start(constant(0.125f, 300), request());
     std::vector<float> out = render(mixer, 5000);
     mixer.collect();
     EXPECT_TRUE(mixer.isPlaying(looping));
     EXPECT_FALSE(mixer.isPlaying(once));
-    EXPECT_NEAR(out[4000 * 2], 0.1f, 1e-6);
+    EXPECT_NEAR(out[4000 * 2], 0.125f, 1e-6);
 }
 
 TEST(SoundMixer, ElevenOverlappingVoicesAllSound) {
@@ -170,13 +178,13 @@ TEST(SoundMixer, AFullMixerFadesOutTheOldestVoice) {
     Mixer mixer(settings);
     std::vector<int> ids;
     for (int i = 0; i < 4; ++i) {
-        ids.push_back(mixer.start(constant(0.1f, 44100), request()));
+        ids.push_back(mixer.start(constant(0.125f, 44100), request()));
         render(mixer, 256);
     }
     std::vector<float> before = render(mixer, 256);
-    EXPECT_NEAR(before[255 * 2], 0.4f, 1e-5);
+    EXPECT_NEAR(before[255 * 2], 0.5f, 1e-5);
     // The newest voice goes hard right, so the left channel shows the stolen voice alone.
-    int newest = mixer.start(constant(0.1f, 44100), request(1.0f, 1.0f));
+    int newest = mixer.start(constant(0.125f, 44100), request(1.0f, 1.0f));
     std::vector<float> after = render(mixer, 1024);
     mixer.collect();
     EXPECT_FALSE(mixer.isPlaying(ids[0]));
@@ -186,7 +194,7 @@ TEST(SoundMixer, AFullMixerFadesOutTheOldestVoice) {
     for (int i = 1; i < 1024; ++i) {
         ASSERT_LT(std::fabs(after[i * 2] - after[(i - 1) * 2]), 0.01f) << i;
     }
-    EXPECT_NEAR(after[1000 * 2], 0.3f, 1e-5);
+    EXPECT_NEAR(after[1000 * 2], 0.375f, 1e-5);
 }
 
 TEST(SoundMixer, SamplesAreReleasedOnlyAfterTheirVoicesEnd) {
@@ -255,15 +263,16 @@ TEST(SoundMixer, OutputStaysFiniteWhateverTheVoicesHold) {
     const float kMax = std::numeric_limits<float>::max();
     const float kInf = std::numeric_limits<float>::infinity();
     const float kNan = std::numeric_limits<float>::quiet_NaN();
+    // Stored as the devices keep them: whatever the floats, 16-bit values at most full scale.
     auto samples = [](std::vector<float> values, int channels) {
-        auto s = std::make_shared<SampleBuffer>();
-        s->channels = channels;
-        for (int i = 0; i < 2000; ++i) s->samples.insert(s->samples.end(), values.begin(), values.end());
-        return s;
+        SampleBuffer s;
+        s.channels = channels;
+        for (int i = 0; i < 2000; ++i) s.samples.insert(s.samples.end(), values.begin(), values.end());
+        return std::make_shared<PcmSample>(engine::toPcm(s));
     };
     struct Case {
         const char* name;
-        std::shared_ptr<SampleBuffer> sample;
+        std::shared_ptr<PcmSample> sample;
         float gain;
         int voices;
     } cases[] = {
@@ -298,13 +307,37 @@ TEST(SoundMixer, LimiterLeavesQuietMixesAlone) {
     std::vector<float> out = render(mixer, 10000);
     const int lag = mixer.settings().lookaheadFrames;
     for (std::size_t i = 0; i < s->frames(); ++i) {
-        ASSERT_NEAR(out[(lag + i) * 2], s->samples[i] * 0.5f, 1e-6) << i;
+        ASSERT_NEAR(out[(lag + i) * 2], s->samples[i] * kPcmScale * 0.5f, 1e-6) << i;
     }
 }
 
+TEST(SoundMixer, SamplesAreKeptAsRoundedSixteenBitValues) {
+    SampleBuffer s;
+    s.channels = 2;
+    s.samples = {0.0f,
+                 0.5f,
+                 -1.0f,
+                 1.0f,
+                 1.5f,
+                 -3.0f,
+                 1.0f / 65536.0f,
+                 3.0f / 65536.0f,
+                 -1.6f / 32768.0f,
+                 std::nanf(""),
+                 12345.0f / 32768.0f,
+                 -32767.0f / 32768.0f};
+    PcmSample pcm = engine::toPcm(s);
+    EXPECT_EQ(pcm.channels, 2);
+    EXPECT_EQ(pcm.sampleRate, s.sampleRate);
+    // Full scale is 32768 but the top value 32767; out of range is kept at the ends, NaN is 0;
+    // a value read from a 16-bit file comes back as it was.
+    EXPECT_EQ(pcm.samples, (std::vector<std::int16_t>{0, 16384, -32768, 32767, 32767, -32768, 0, 2, -2, 0,
+                                                      12345, -32767}));
+}
+
 TEST(SoundMixer, RateConversionKeepsPitchLevelAndLength) {
-    auto s = sine(1000.0, 0.5, 0.5f);
-    SampleBuffer converted = engine::convertSampleRate(*s, 48000);
+    SampleBuffer s = sineWave(1000.0, 0.5, 0.5f);
+    SampleBuffer converted = engine::convertSampleRate(s, 48000);
     EXPECT_EQ(converted.sampleRate, 48000);
     EXPECT_EQ(converted.frames(), 24000u);
     int crossings = 0;
@@ -316,13 +349,12 @@ TEST(SoundMixer, RateConversionKeepsPitchLevelAndLength) {
     EXPECT_NEAR(crossings, 2.0 * 1000.0 * 19999.0 / 48000.0, 2.0);
     EXPECT_NEAR(peak, 0.5f, 0.005f);
     // Same rate: an exact copy.
-    EXPECT_EQ(engine::convertSampleRate(*s, 44100).samples, s->samples);
+    EXPECT_EQ(engine::convertSampleRate(s, 44100).samples, s.samples);
 }
 
 TEST(SoundMixer, DownsamplingFiltersWhatTheNewRateCannotHold) {
     // 20 kHz cannot exist at 22.05 kHz: it must be filtered away, not folded down to 2.05 kHz.
-    auto s = sine(20000.0, 0.2, 0.5f);
-    SampleBuffer converted = engine::convertSampleRate(*s, 22050);
+    SampleBuffer converted = engine::convertSampleRate(sineWave(20000.0, 0.2, 0.5f), 22050);
     float peak = 0.0f;
     for (std::size_t i = 500; i + 500 < converted.frames(); ++i)
         peak = std::max(peak, std::fabs(converted.samples[i]));

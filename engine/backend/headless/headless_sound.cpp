@@ -39,12 +39,12 @@ HeadlessSoundDevice::~HeadlessSoundDevice() {
     }
 }
 
-std::shared_ptr<const SampleBuffer> HeadlessSoundDevice::decode(const std::string& bytes,
-                                                                std::string& error) {
-    return decodeSound(bytes, mixer_.sampleRate(), error);
+std::shared_ptr<const PcmSample> HeadlessSoundDevice::decode(const std::string& bytes, std::string& error) {
+    auto sample = decodeSound(bytes, mixer_.sampleRate(), error);
+    return sample ? std::make_shared<const PcmSample>(toPcm(*sample)) : nullptr;
 }
 
-int HeadlessSoundDevice::start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) {
+int HeadlessSoundDevice::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) {
     return mixer_.start(std::move(sample), request);
 }
 

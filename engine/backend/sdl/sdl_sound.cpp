@@ -62,11 +62,12 @@ public:
 
     int sampleRate() const override { return mixer_->sampleRate(); }
 
-    std::shared_ptr<const SampleBuffer> decode(const std::string& bytes, std::string& error) override {
-        return decodeSound(bytes, mixer_->sampleRate(), error);
+    std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override {
+        auto sample = decodeSound(bytes, mixer_->sampleRate(), error);
+        return sample ? std::make_shared<const PcmSample>(toPcm(*sample)) : nullptr;
     }
 
-    int start(std::shared_ptr<const SampleBuffer> sample, const VoiceRequest& request) override {
+    int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {
         return mixer_->start(std::move(sample), request);
     }
 
