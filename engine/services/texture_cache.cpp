@@ -26,14 +26,34 @@ constexpr std::size_t kMaxUploads = 4;
 }  // namespace
 
 CachedPicture::CachedPicture(std::string name, Image image)
-    : name_(std::move(name)), image_(std::move(image)) {}
+    : name_(std::move(name)), width_(image.width), height_(image.height), image_(std::move(image)) {}
 
 CachedPicture::~CachedPicture() = default;
+
+bool CachedPicture::pixelsAvailable() const {
+    if (!image_.empty()) return true;
+    if (!redecode_ || width_ <= 0 || height_ <= 0) return false;
+    Image again = redecode_();
+    // The file may have changed since: only the same size fits the nodes laid out for it.
+    if (again.width != width_ || again.height != height_) {
+        logTagged(LogPriority::Warn, "engine", "texture cache: %s cannot be decoded again as it was",
+                  name_.c_str());
+        return false;
+    }
+    image_ = std::move(again);
+    return true;
+}
+
+const Image& CachedPicture::image() const {
+    keepPixels_ = true;
+    pixelsAvailable();
+    return image_;
+}
 
 Texture* CachedPicture::texture(Renderer& renderer) {
     for (Upload& u : uploads_)
         if (u.renderer == renderer.id()) return u.texture.get();
-    if (image_.empty()) return nullptr;
+    if (!pixelsAvailable()) return nullptr;
     if (uploads_.size() >= kMaxUploads) uploads_.erase(uploads_.begin());
     Upload upload;
     upload.renderer = renderer.id();
@@ -41,6 +61,9 @@ Texture* CachedPicture::texture(Renderer& renderer) {
     if (!upload.texture) {
         logTagged(LogPriority::Warn, "engine", "texture cache: the renderer cannot hold %s (%dx%d)",
                   name_.c_str(), image_.width, image_.height);
+    } else if (redecode_ && !keepPixels_) {
+        // The texture holds the pixels now; a second copy here would double the picture's memory.
+        image_ = Image{};
     }
     uploads_.push_back(std::move(upload));
     return uploads_.back().texture.get();
@@ -66,7 +89,7 @@ bool nonEmpty(const std::weak_ptr<const void>& w) {
 }
 }  // namespace
 
-struct TextureCache::State {
+struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     State(const Files& f, const ImageDecoder& d, MainQueue& q, WorkTracker& w)
         : files(f), decoder(d), completions(q), work(w) {}
 
@@ -107,7 +130,13 @@ struct TextureCache::State {
                 } else if (image.width > TextureCache::kMaxSide || image.height > TextureCache::kMaxSide) {
                     error = "decoded picture is too large";
                 } else {
-                    return CachedPicture::create(file, std::move(image));
+                    auto picture = CachedPicture::create(file, std::move(image));
+                    picture->setRedecode([weak = weak_from_this(), file] {
+                        auto state = weak.lock();
+                        auto again = state ? state->decode(file) : nullptr;
+                        return again ? again->image() : Image{};
+                    });
+                    return picture;
                 }
             } catch (const std::exception& e) {  // out of memory on the loader thread must not end the game
                 error = std::string("decode failed: ") + e.what();

@@ -21,8 +21,9 @@ class WorkTracker;
 class Renderer;
 class Texture;
 
-// A cached picture: the decoded pixels (kept, so the picture can be uploaded to any renderer, even
-// one made after the load) plus the texture uploaded to each renderer on first use.
+// A cached picture: the decoded pixels plus the texture uploaded to each renderer on first use. A
+// picture that can be decoded again (one read from a file) lets go of its pixels once a texture
+// holds them, and decodes them again when another renderer, or a reader of image(), needs them.
 class CachedPicture {
 public:
     CachedPicture(std::string name, Image image);
@@ -36,9 +37,15 @@ public:
 
     // The file name it was loaded from (or the name it was made under).
     const std::string& name() const { return name_; }
-    const Image& image() const { return image_; }
-    int width() const { return image_.width; }
-    int height() const { return image_.height; }
+    // The decoded pixels, decoded again (and from then on kept) when they were let go after the
+    // upload. Empty when that decode fails. Main thread.
+    const Image& image() const;
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // How to decode the pixels again; without it (pictures made in memory, such as rendered
+    // text) they are kept for the life of the picture. Set before the picture is shared.
+    void setRedecode(std::function<Image()> redecode) { redecode_ = std::move(redecode); }
 
     // The texture of this picture on `renderer`, uploaded now if it is not there yet. Null when
     // the renderer cannot hold it (logged once). Main thread.
@@ -49,8 +56,15 @@ private:
         std::uint64_t renderer = 0;
         std::shared_ptr<Texture> texture;  // null when the renderer could not hold it (not retried)
     };
+    // The pixels, when the picture has none at hand but can make them again.
+    bool pixelsAvailable() const;
+
     std::string name_;
-    Image image_;
+    int width_ = 0;
+    int height_ = 0;
+    mutable Image image_;
+    mutable bool keepPixels_ = false;  // a reader asked for them: they stay from then on
+    std::function<Image()> redecode_;
     std::vector<Upload> uploads_;
 };
 

@@ -89,6 +89,44 @@ TEST_F(CacheTest, OversizedPicturesAreRefusedFromTheirHeaderBeforeDecoding) {
     EXPECT_EQ(decoder.decodes.load(), 1);
 }
 
+TEST_F(CacheTest, AnUploadedPictureLetsGoOfItsPixelsAndDecodesThemAgainWhenAsked) {
+    auto picture = cache->get("a.png");
+    ASSERT_NE(picture, nullptr);
+    enginetest::FakeRenderer first, second;
+    ASSERT_NE(picture->texture(first), nullptr);
+    EXPECT_EQ(decoder.decodes.load(), 1);
+    EXPECT_EQ(picture->texture(first), picture->texture(first));  // uploaded once per renderer
+    // Another renderer needs the pixels again: decoded from the file, the size kept throughout.
+    ASSERT_NE(picture->texture(second), nullptr);
+    EXPECT_EQ(decoder.decodes.load(), 2);
+    EXPECT_EQ(first.uploads + second.uploads, 2);
+    EXPECT_EQ(picture->width(), 4);
+    EXPECT_EQ(picture->height(), 2);
+    // A reader of the pixels gets them, and they stay for it.
+    EXPECT_EQ(picture->image().rgba, std::vector<std::uint8_t>(4 * 2 * 4, 0xff));
+    enginetest::FakeRenderer third;
+    ASSERT_NE(picture->texture(third), nullptr);
+    EXPECT_EQ(picture->image().width, 4);
+    EXPECT_EQ(decoder.decodes.load(), 3);
+
+    // Changed on disk to another size: not used for a picture laid out at the old one.
+    auto b = cache->get("b.png");
+    ASSERT_NE(b->texture(first), nullptr);
+    write("b.png", "PIC 2 2");
+    EXPECT_EQ(b->texture(second), nullptr);
+    EXPECT_TRUE(b->image().empty());
+    EXPECT_EQ(b->width(), 8);
+
+    // A picture made in memory has no file to decode again: it keeps its pixels.
+    Image pixels;
+    pixels.width = pixels.height = 1;
+    pixels.rgba = {1, 2, 3, 4};
+    auto made = CachedPicture::create("text:x", pixels);
+    ASSERT_NE(made->texture(first), nullptr);
+    ASSERT_NE(made->texture(second), nullptr);
+    EXPECT_EQ(made->image().rgba, pixels.rgba);
+}
+
 TEST_F(CacheTest, CachedAndDuplicateRequestsStillCompleteThroughTheQueue) {
     ASSERT_NE(cache->get("a.png"), nullptr);
     int calls = 0;
