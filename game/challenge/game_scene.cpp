@@ -1,0 +1,290 @@
+// The play scene: layout, the bar clock and its two note chains, ends of falls, the judgement of
+// taps and its two hit effects.
+#include "game/challenge/game_scene.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "engine/core/actions.h"
+#include "engine/core/animation.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/services/animation_cache.h"
+#include "engine/services/effect_player.h"
+#include "engine/services/files.h"
+#include "engine/services/sprite_frame_cache.h"
+#include "engine/services/texture_cache.h"
+#include "engine/ui/button.h"
+#include "engine/ui/picture.h"
+#include "game/app/notes.h"
+#include "game/app/screen_factory.h"
+#include "game/app/session.h"
+#include "game/challenge/play_rules.h"
+#include "game/challenge/select_scene.h"
+#include "game/challenge/ti_shi.h"
+
+namespace {
+
+// A picture from the texture cache (the splash has loaded the play scene's pictures); a picture
+// that cannot be had gives an empty picture node, so the run goes on without it.
+std::shared_ptr<engine::Picture> cachedPicture(const std::string& file) {
+    return engine::Picture::create(engine::Engine::get().textures().get(file));
+}
+
+void playEffect(const std::string& path) {
+    engine::Engine::get().effects().play(path, false, 1.0f, 0.0f, 1.0f);
+}
+
+}  // namespace
+
+std::shared_ptr<GameScene> GameScene::create() {
+    return createScreenLayer<GameScene>();
+}
+
+std::shared_ptr<engine::Scene> GameScene::createScene() {
+    return createScreenScene<GameScene>();
+}
+
+GameScene::GameScene() {
+    setClassName("GameScene");
+}
+
+bool GameScene::init() {
+    mis = 0;
+    fenperfect = 0;
+    fengood = 0;
+    fenqiangpai = 0;
+
+    engine::Engine& eng = engine::Engine::get();
+    winSize = eng.director().visibleSize();
+    const float w = winSize.width, h = winSize.height;
+    eng.spriteFrames().addFromFile("boom.plist");
+
+    feedbackName = "chushigood.png";
+    feedbackSprite = cachedPicture(feedbackName);
+    feedbackSprite->setPosition(w / 2, h / 2 + 100);
+    feedbackSprite->setVisible(false);
+    addChild(feedbackSprite, 204);
+
+    auto background = cachedPicture("back_ground_b.png");
+    background->setPosition(w / 2, h / 2 + 136);
+    auto topBar = cachedPicture("start_top.png");
+    topBar->setPosition(background->position().x, background->position().y + 200);
+    topBar->setScale(1.6f, 1.0f);
+    addChild(topBar, 0);
+    addChild(background, 0);
+
+    auto hitBar = cachedPicture("Keytiao.png");
+    hitBar->setPosition(w / 2, h / 4 + 95);
+    hitBar->setScale(1.5f, 2.0f);
+    addChild(hitBar, 1);
+
+    if (auto back = engine::Button::create("back.png", "back.png")) {
+        back->setPosition(1200, 680);
+        back->setClickHandler([this](engine::Button&) { toxuanze(); });
+        addChild(back, 1);
+    }
+
+    burstSprite = cachedPicture("back.png");
+    burstSprite->setPosition(22, 33);
+    burstSprite->setVisible(false);
+    addChild(burstSprite, 1000);
+
+    for (int i = 0; i <= 10; ++i) {
+        auto wide = cachedPicture("WhiteDropBg.png");
+        wide->setPosition(150.0f * i + 48, 310);
+        wide->setScale(1.17f, 1.2f);
+        addChild(wide, 100);
+        auto narrow = cachedPicture("WhiteDropBg.png");
+        narrow->setPosition(150.0f * i + 122, 310);
+        narrow->setScale(0.82f, 1.2f);
+        addChild(narrow, 100);
+    }
+
+    for (const play_rules::KeyPlace& place : play_rules::keyboard()) {
+        auto key = place.black ? engine::Button::create("black_up.png", "black_down.png")
+                               : engine::Button::create("white_up.png", "white_down.png");
+        if (!key) continue;
+        key->setAnchorPoint({0, 0});
+        key->setPosition(place.x, place.y);
+        key->setScale(place.scaleX, place.scaleY);
+        key->setName(place.name);
+        // The key pictures have clear margins (the black keys sit on the white-key boundaries):
+        // only the key itself takes a finger, not the white key under a black key's margin.
+        key->setTouchAreaToOpaquePart();
+        key->setTouchHandler([this](engine::Button& button, engine::TouchPhase phase, const engine::Touch&) {
+            touchEvent(button, phase);
+        });
+        addChild(key, place.depth);
+    }
+
+    getTile(std::string(), "gangxml/" + lujing);
+    return true;
+}
+
+void GameScene::getTile(std::string /*first*/, std::string second) {
+    playEffect(kCountInSample);
+    const ParsedScore score = parseScoreFile(engine::Engine::get().files().read(second));
+    leadBars = score.leadBars;
+    backingBars = score.backingBars;
+    barCount = score.barCount;
+    // The engine counts a negative or NaN interval as 0: one bar per frame.
+    schedule([this](double dt) { dropjie(dt); }, static_cast<double>(score.barInterval),
+             static_cast<unsigned>(std::max(barCount, 0)), play_rules::kCountIn);
+}
+
+void GameScene::dropjie(double /*dt*/) {
+    if (barCursor < barCount) {
+        leadBar = leadBars[static_cast<std::size_t>(barCursor)];
+        // A lead bar without a backing bar of its own plays without backing.
+        backingBar = static_cast<std::size_t>(barCursor) < backingBars.size()
+                         ? backingBars[static_cast<std::size_t>(barCursor)]
+                         : Bar();
+        leadCursor = 0;
+        backingCursor = 0;
+        leadNoteCount = static_cast<int32_t>(leadBar.size());
+        backingNoteCount = static_cast<int32_t>(backingBar.size());
+        ++barCursor;
+        drop2(barCursor);
+        drop(barCursor);
+    } else {
+        runAction(
+            engine::sequence(engine::delay(play_rules::kEndDelay), engine::call([this] { toTishi(); })));
+    }
+}
+
+void GameScene::drop(int32_t bar) {
+    if (bar != barCursor) return;  // a newer bar has taken over the cursors
+    if (leadCursor < static_cast<int32_t>(leadBar.size())) {
+        leadGap = noteGap(leadBar[static_cast<std::size_t>(leadCursor)]);
+        delaya(bar);
+    }
+}
+
+void GameScene::delaya(int32_t bar) {
+    if (bar != barCursor) return;
+    if (leadCursor < static_cast<int32_t>(leadBar.size())) {
+        leadName = noteName(leadBar[static_cast<std::size_t>(leadCursor)]);
+        const std::optional<play_rules::Lane> lane = play_rules::laneOf(leadName);
+        if (lane) {
+            leadLetter = leadName.substr(0, 1);
+            laneX = lane->x;
+            currentNote = cachedPicture(lane->picture);
+            currentNote->setPosition(laneX, play_rules::kSpawnY);
+            leadName += ".mp3";
+            currentNote->setName(leadName);
+            const int tag = 1000 + 100 * barCursor + leadCursor;
+            currentNote->setTag(tag);
+            addChild(currentNote, play_rules::kNoteDepth);
+            liveNotes.push_back(currentNote);
+            currentNote->runAction(engine::moveTo(play_rules::kFallSeconds, {laneX, play_rules::kEndY}));
+            runAction(engine::sequence(engine::delay(play_rules::kFallSeconds),
+                                       engine::call([this, tag] { remove(tag); })));
+        } else if (!leadName.empty()) {
+            logDebug("lead note '%s' has no lane: skipped", leadName.c_str());
+        }
+    }
+    ++leadCursor;
+    if (leadCursor < leadNoteCount) {
+        runAction(engine::sequence(engine::delay(play_rules::gapSeconds(leadGap)),
+                                   engine::call([this, bar] { drop(bar); })));
+    }
+}
+
+void GameScene::drop2(int32_t bar) {
+    if (bar != barCursor) return;
+    if (backingCursor < static_cast<int32_t>(backingBar.size())) {
+        const NoteRecord& note = backingBar[static_cast<std::size_t>(backingCursor)];
+        backingGap = noteGap(note);
+        backingSample = "1111/" + noteName(note) + ".mp3";
+        delaya2(bar);
+    }
+}
+
+void GameScene::delaya2(int32_t bar) {
+    if (bar != barCursor) return;
+    const std::string sample = backingSample;
+    runAction(engine::sequence(engine::delay(play_rules::kBackingDelay),
+                               engine::call([this, sample] { remove3(sample); })));
+    ++backingCursor;
+    if (backingCursor < backingNoteCount) {
+        runAction(engine::sequence(engine::delay(play_rules::gapSeconds(backingGap)),
+                                   engine::call([this, bar] { drop2(bar); })));
+    }
+}
+
+void GameScene::remove3(const std::string& sample) {
+    if (sample.size() > 9) playEffect(sample);
+}
+
+void GameScene::remove(int tag) {
+    auto found = std::find_if(liveNotes.begin(), liveNotes.end(),
+                              [tag](const auto& note) { return note->tag() == tag; });
+    if (found == liveNotes.end()) return;  // judged already
+    (*found)->removeFromParent();
+    liveNotes.erase(found);
+    ++mis;
+}
+
+void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
+    if (type != engine::TouchPhase::Began) return;
+    const std::string& keyName = key.name();
+    auto found = std::find_if(liveNotes.begin(), liveNotes.end(), [&keyName](const auto& note) {
+        return play_rules::keyOfNote(note->name()) == keyName;
+    });
+    if (found == liveNotes.end()) return;
+
+    std::shared_ptr<engine::Picture> note = *found;
+    const float y = note->position().y;
+    lastHitPos = note->position();
+    note->removeFromParent();
+    liveNotes.erase(found);
+    playEffect("1111/" + note->name());
+
+    const play_rules::Judgement judgement = play_rules::judgeHeight(y);
+    feedbackName = play_rules::judgementPicture(judgement);
+    switch (judgement) {
+        case play_rules::Judgement::Late:
+            ++mis;
+            break;
+        case play_rules::Judgement::Early:
+            ++fenqiangpai;
+            break;
+        case play_rules::Judgement::Perfect:
+            ++fenperfect;
+            break;
+        case play_rules::Judgement::Good:
+            ++fengood;
+            break;
+    }
+    runAction(engine::together(engine::call([this] { animation(); }), engine::call([this] { chugood(); })));
+}
+
+void GameScene::chugood() {
+    feedbackSprite->setPicture(engine::Engine::get().textures().get(feedbackName));
+    feedbackSprite->setScale(0.6666667f);
+    feedbackSprite->runAction(engine::sequence(engine::show(), engine::scaleTo(0.3, 1.5f), engine::hide()));
+}
+
+void GameScene::animation() {
+    engine::Engine& eng = engine::Engine::get();
+    std::vector<std::shared_ptr<const engine::SpriteFrame>> frames;
+    for (int i = 1; i <= 6; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "0%d.png", i);
+        if (auto frame = eng.spriteFrames().find(name)) frames.push_back(frame);
+    }
+    eng.animations().add("walk", engine::Animation::create(frames, 0.06));
+    std::shared_ptr<engine::Animation> burst = eng.animations().find("walk");
+    burstSprite->setPosition(lastHitPos);
+    burstSprite->runAction(engine::sequence(engine::show(), engine::animate(burst), engine::hide()));
+}
+
+void GameScene::toTishi() {
+    engine::Engine::get().director().replaceScene(TiShi::createScene());
+}
+
+void GameScene::toxuanze() {
+    engine::Engine::get().director().replaceScene(SelectScene::createScene());
+}

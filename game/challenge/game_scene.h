@@ -1,0 +1,83 @@
+// The falling-note play scene: a one-octave keyboard, lanes in which the lead notes of the chosen
+// song fall towards their keys, the backing notes sounding by themselves, the judgement of taps,
+// and the switch to the result screen two seconds after the last bar. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/geometry.h"
+#include "engine/core/node.h"
+#include "engine/core/touch.h"
+#include "game/challenge/score_parser.h"
+
+namespace engine {
+class Button;
+class Picture;
+}  // namespace engine
+
+class GameScene : public engine::Layer {
+public:
+    static std::shared_ptr<GameScene> create();
+    static std::shared_ptr<engine::Scene> createScene();
+
+    GameScene();
+    // Resets the four counters, lays out the screen and loads "gangxml/" + lujing.
+    bool init();
+
+    // Plays the count-in, reads, descrambles and parses the score at `second` (a package path;
+    // `first` is unused) and starts the bar clock: barCount + 1 calls of dropjie, the first 4.0 s
+    // from now.
+    void getTile(std::string first, std::string second);
+    // The bar clock: starts the next bar's two chains, or, after the last bar, ends the song.
+    void dropjie(double dt);
+    // The lead chain of bar `bar` (counted from 1): reads the gap of the next note and spawns it.
+    // A step of a bar that is no longer the current one ends there.
+    void drop(int32_t bar);
+    void delaya(int32_t bar);
+    // The backing chain of bar `bar`: schedules the next backing note's sound.
+    void drop2(int32_t bar);
+    void delaya2(int32_t bar);
+    // Plays one backing note (nothing for a rest).
+    void remove3(const std::string& sample);
+    // End of a lead note's fall: the oldest live note with `tag`, if any, leaves and counts a miss.
+    void remove(int tag);
+    // Judges a tap on `key` (only the began phase does anything).
+    void touchEvent(engine::Button& key, engine::TouchPhase type);
+    // The judgement picture pops up in the middle of the screen.
+    void chugood();
+    // The burst plays where the judged note was.
+    void animation();
+    // Replace the scene with the result screen / the song list.
+    void toTishi();
+    void toxuanze();
+
+    // For tests: the lead notes on screen, oldest first, and the bar counter.
+    const std::vector<std::shared_ptr<engine::Picture>>& liveNotesForTest() const { return liveNotes; }
+    int32_t barCountForTest() const { return barCount; }
+
+private:
+    std::string feedbackName;
+    std::string leadName;
+    std::string backingSample;
+    std::string leadLetter;
+    int32_t barCursor = 0;
+    int32_t leadCursor = 0;
+    int32_t backingCursor = 0;
+    int32_t barCount = 0;
+    int32_t leadNoteCount = 0;
+    int32_t backingNoteCount = 0;
+    float leadGap = 0.0f;
+    float backingGap = 0.0f;
+    float laneX = 0.0f;
+    std::shared_ptr<engine::Picture> feedbackSprite;
+    engine::Vec2 lastHitPos;
+    std::shared_ptr<engine::Picture> burstSprite;
+    engine::Size winSize;
+    std::shared_ptr<engine::Picture> currentNote;
+    Voice leadBars, backingBars;
+    Bar leadBar, backingBar;
+    std::vector<std::shared_ptr<engine::Picture>> liveNotes;
+};

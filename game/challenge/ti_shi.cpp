@@ -1,0 +1,127 @@
+// The result screen: layout, the stored score and the unlock of the next song.
+#include "game/challenge/ti_shi.h"
+
+#include <string>
+
+#include "engine/core/actions.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/services/files.h"
+#include "engine/services/key_value_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture.h"
+#include "game/app/screen_factory.h"
+#include "game/app/session.h"
+#include "game/challenge/game_scene.h"
+#include "game/challenge/run_result.h"
+#include "game/challenge/select_scene.h"
+
+namespace {
+
+void addPicture(engine::Node& parent, const char* file, float x, float y, float scale = 1.0f) {
+    if (auto picture = engine::Picture::create(file)) {
+        picture->setPosition(x, y);
+        picture->setScale(scale);
+        parent.addChild(picture);
+    }
+}
+
+void addText(engine::Node& parent, const std::string& text, float size, float x, float y) {
+    auto label = engine::Label::create(text, "", size);
+    label->setPosition(x, y);
+    parent.addChild(label);
+}
+
+std::shared_ptr<engine::Button> addButton(engine::Node& parent, const char* file, float x, float y) {
+    auto button = engine::Button::create(file, file);
+    if (button) {
+        button->setPosition(x, y);
+        parent.addChild(button);
+    }
+    return button;
+}
+
+void replaceWith(std::shared_ptr<engine::Scene> scene) {
+    engine::Engine::get().director().replaceScene(std::move(scene));
+}
+
+}  // namespace
+
+std::shared_ptr<TiShi> TiShi::create() {
+    return createScreenLayer<TiShi>();
+}
+
+std::shared_ptr<engine::Scene> TiShi::createScene() {
+    return createScreenScene<TiShi>();
+}
+
+TiShi::TiShi() {
+    setClassName("TiShi");
+}
+
+bool TiShi::init() {
+    engine::Engine& eng = engine::Engine::get();
+    const engine::Size size = eng.director().visibleSize();
+    const float w = size.width, h = size.height;
+
+    const int32_t score = runScore(fenperfect, fengood, fenqiangpai, mis);
+    logDebug("score %d", score);
+
+    addPicture(*this, "pop_background.png", w / 2, h / 2);
+    addPicture(*this, "toulan.png", w / 2, h - 38);
+    addPicture(*this, "nice.png", w / 2, h / 2, 0.9f);
+    addPicture(*this, "pop_ge_ming.png", w / 2 - 200, h - 250);
+    addText(*this, gequmingzi, 23, w / 2 - 200, h - 250);
+    addText(*this, "歌曲得分:", 25, w / 2 - 320, h - 320);
+    addText(*this, std::to_string(score), 25, w / 2 - 200, h - 320);
+    addPicture(*this, "perfect.png", w / 2 - 330, h - 420);
+    addText(*this, std::to_string(fenperfect), 25, w / 2 - 200, h - 420);
+    addPicture(*this, "miss.png", w / 2 - 50, h - 420);
+    addText(*this, std::to_string(mis), 25, w / 2 + 80, h - 420);
+
+    auto rating = engine::Picture::create("c.png");
+    if (!rating) rating = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    rating->setPosition(w / 2 + 250, h - 350);
+    addChild(rating);
+
+    if (auto replay = addButton(*this, "restart.png", w / 2 - 300, h - 550))
+        replay->setClickHandler([](engine::Button&) { replaceWith(GameScene::createScene()); });
+    auto next = addButton(*this, "xuanyao.png", w / 2, h - 550);
+    if (next) {
+        next->setVisible(false);
+        next->setClickHandler([](engine::Button&) {
+            logDebug("next song: %s", lujing.c_str());
+            if (lujing.size() > 1) replaceWith(GameScene::createScene());
+        });
+    }
+    if (auto list = addButton(*this, "rexuan.png", w / 2 + 300, h - 550))
+        list->setClickHandler([](engine::Button&) { replaceWith(SelectScene::createScene()); });
+
+    rating->setFile(ratingPicture(score));
+
+    engine::KeyValueStore& store = eng.store();
+    // A run with no song name (no song was chosen) has nothing to be stored under.
+    if (!gequmingzi.empty()) {
+        store.set(gequmingzi, std::to_string(score));
+        store.flush();
+    }
+
+    if (score >= kUnlockScore) {
+        const std::optional<SongLine> following = nextSongAfter(eng.files().read(leixing), gequmingzi);
+        if (following) {
+            gequmingzi = following->name;
+            lujing = following->path;
+            // A song played before keeps its result; only a song never opened gets its first "0".
+            if (store.get(gequmingzi).empty()) {
+                store.set(gequmingzi, "0");
+                store.flush();
+            }
+            if (next) next->setVisible(true);
+        } else {
+            logDebug("no song follows '%s' in '%s': nothing unlocked", gequmingzi.c_str(), leixing.c_str());
+        }
+    }
+    return true;
+}

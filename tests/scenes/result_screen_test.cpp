@@ -1,0 +1,322 @@
+// The result screen: score, rating, what it stores, which song it unlocks and where its buttons go.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "challenge_fixture.h"
+#include "engine/core/log.h"
+#include "engine/services/key_value_store.h"
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture.h"
+#include "game/app/session.h"
+#include "game/challenge/ti_shi.h"
+#include "scene_harness.h"
+
+namespace {
+
+const char* const kList = "<lv 1>-a.xml=Alpha-\n<lv 2>-b.xml=Beta-\n<lv 3>-c.xml=Gamma-\n";
+
+class ResultScreen : public ::testing::Test {
+protected:
+    ResultScreen() : harness(package.path()) {
+        package.writeFile("testlist.txt", kList);
+        package.addScore("a.xml", challenge::workedExample());
+        package.addScore("b.xml", challenge::workedExample());
+        harness.director().setView(harness.director().createView("My Game"));
+    }
+
+    // Shows the result of a run of `song` with the four counts.
+    void show(const std::string& song, const std::string& path, int32_t perfect, int32_t good, int32_t early,
+              int32_t late) {
+        leixing = "testlist.txt";
+        gequmingzi = song;
+        lujing = path;
+        fenperfect = perfect;
+        fengood = good;
+        fenqiangpai = early;
+        mis = late;
+        harness.director().runWithScene(TiShi::createScene());
+        harness.frame();
+    }
+    engine::KeyValueStore& store() { return harness.engine().store(); }
+    TiShi* screen() { return harness.screen<TiShi>(); }
+    std::vector<std::string> texts() {
+        std::vector<std::string> found;
+        for (const auto& child : screen()->children())
+            if (auto* label = dynamic_cast<engine::Label*>(child.get())) found.push_back(label->text());
+        return found;
+    }
+    engine::Button* button(const std::string& picture) {
+        for (const auto& child : screen()->children()) {
+            auto* b = dynamic_cast<engine::Button*>(child.get());
+            if (b && b->normalFile() == picture) return b;
+        }
+        return nullptr;
+    }
+    std::string rating() {
+        for (const auto& child : screen()->children()) {
+            auto* picture = dynamic_cast<engine::Picture*>(child.get());
+            if (picture && picture->position().x == 890 && picture->position().y == 370)
+                return picture->shownName();
+        }
+        return "";
+    }
+
+    challenge::Package package;
+    scenes::Harness harness;
+};
+
+TEST_F(ResultScreen, LaysOutNameScoreCountsAndButtons) {
+    show("Alpha", "a.xml", 5, 3, 1, 1);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"Alpha", "歌曲得分:", "80", "5", "1"}));
+    EXPECT_EQ(rating(), "Ratings_4.png");
+    ASSERT_NE(button("restart.png"), nullptr);
+    EXPECT_FLOAT_EQ(button("restart.png")->position().x, 340);
+    EXPECT_FLOAT_EQ(button("restart.png")->position().y, 170);
+    ASSERT_NE(button("xuanyao.png"), nullptr);
+    EXPECT_FLOAT_EQ(button("xuanyao.png")->position().x, 640);
+    ASSERT_NE(button("rexuan.png"), nullptr);
+    EXPECT_FLOAT_EQ(button("rexuan.png")->position().x, 940);
+}
+
+TEST_F(ResultScreen, StoresTheScoreAndUnlocksFromSeventy) {
+    struct Case {
+        const char* what;
+        std::string song, path;
+        int32_t perfect, good, early, late;
+        std::map<std::string, std::string> before;  // the store before the run
+        int32_t score;
+        const char* rating;
+        std::map<std::string, std::string> after;  // what the store holds then
+        bool nextShown;
+        std::string lujingAfter, nameAfter;
+    };
+    const Case cases[] = {
+        {"80 unlocks the next song",
+         "Alpha",
+         "a.xml",
+         5,
+         3,
+         1,
+         1,
+         {},
+         80,
+         "Ratings_4.png",
+         {{"Alpha", "80"}, {"Beta", "0"}},
+         true,
+         "b.xml",
+         "Beta"},
+        {"60 unlocks nothing",
+         "Alpha",
+         "a.xml",
+         2,
+         1,
+         0,
+         2,
+         {},
+         60,
+         "Ratings_6.png",
+         {{"Alpha", "60"}, {"Beta", ""}},
+         false,
+         "a.xml",
+         "Alpha"},
+        {"exactly 70 unlocks",
+         "Beta",
+         "b.xml",
+         7,
+         0,
+         3,
+         0,
+         {},
+         70,
+         "Ratings_5.png",
+         {{"Beta", "70"}, {"Gamma", "0"}},
+         true,
+         "c.xml",
+         "Gamma"},
+        {"69 does not",
+         "Alpha",
+         "a.xml",
+         69,
+         0,
+         0,
+         31,
+         {},
+         69,
+         "Ratings_6.png",
+         {{"Alpha", "69"}, {"Beta", ""}},
+         false,
+         "a.xml",
+         "Alpha"},
+        {"a worse run replaces a better one",
+         "Alpha",
+         "a.xml",
+         1,
+         0,
+         0,
+         3,
+         {{"Alpha", "95"}, {"Beta", "0"}},
+         25,
+         "Ratings_7.png",
+         {{"Alpha", "25"}, {"Beta", "0"}},
+         false,
+         "a.xml",
+         "Alpha"},
+        {"an already played next song keeps its result",
+         "Alpha",
+         "a.xml",
+         9,
+         0,
+         0,
+         1,
+         {{"Beta", "85"}},
+         90,
+         "Ratings_4.png",
+         {{"Alpha", "90"}, {"Beta", "85"}},
+         true,
+         "b.xml",
+         "Beta"},
+        {"the last song of the list unlocks nothing and keeps naming itself",
+         "Gamma",
+         "c.xml",
+         4,
+         0,
+         0,
+         0,
+         {},
+         100,
+         "Ratings_4.png",
+         {{"Gamma", "100"}, {"", ""}},
+         false,
+         "c.xml",
+         "Gamma"},
+        {"a song whose line is not in the list",
+         "Delta",
+         "d.xml",
+         4,
+         0,
+         0,
+         0,
+         {},
+         100,
+         "Ratings_4.png",
+         {{"Delta", "100"}, {"", ""}, {"Alpha", ""}},
+         false,
+         "d.xml",
+         "Delta"},
+        {"no judged note scores 0",
+         "Alpha",
+         "a.xml",
+         0,
+         0,
+         0,
+         0,
+         {},
+         0,
+         "Ratings_7.png",
+         {{"Alpha", "0"}},
+         false,
+         "a.xml",
+         "Alpha"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        challenge::Package ownPackage;
+        ownPackage.writeFile("testlist.txt", kList);
+        scenes::Harness h(ownPackage.path());
+        h.director().setView(h.director().createView("My Game"));
+        for (const auto& [key, value] : c.before) h.engine().store().set(key, value);
+        h.engine().store().flush();
+        leixing = "testlist.txt";
+        gequmingzi = c.song;
+        lujing = c.path;
+        fenperfect = c.perfect;
+        fengood = c.good;
+        fenqiangpai = c.early;
+        mis = c.late;
+        h.director().runWithScene(TiShi::createScene());
+        h.frame();
+        auto* shown = h.screen<TiShi>();
+        ASSERT_NE(shown, nullptr);
+        bool nextVisible = false;
+        std::string ratingShown, scoreShown;
+        for (const auto& child : shown->children()) {
+            if (auto* b = dynamic_cast<engine::Button*>(child.get()); b && b->normalFile() == "xuanyao.png")
+                nextVisible = b->isVisible();
+            if (auto* p = dynamic_cast<engine::Picture*>(child.get()); p && p->position().x == 890)
+                ratingShown = p->shownName();
+            if (auto* l = dynamic_cast<engine::Label*>(child.get());
+                l && l->position().y == 400 && l->position().x == 440)
+                scoreShown = l->text();
+        }
+        EXPECT_EQ(scoreShown, std::to_string(c.score));
+        EXPECT_EQ(ratingShown, c.rating);
+        for (const auto& [key, value] : c.after)
+            EXPECT_EQ(h.engine().store().get(key), value) << "key " << key;
+        EXPECT_EQ(nextVisible, c.nextShown);
+        EXPECT_EQ(lujing, c.lujingAfter);
+        EXPECT_EQ(gequmingzi, c.nameAfter);
+    }
+}
+
+TEST_F(ResultScreen, StoredResultsOutliveTheProgram) {
+    // The store is flushed as it is written: a new engine on the same writable folder reads it.
+    show("Alpha", "a.xml", 5, 3, 1, 1);
+    const std::string file = store().path();
+    engine::Log log;
+    engine::KeyValueStore reopened(file, log);
+    EXPECT_EQ(reopened.get("Alpha"), "80");
+    EXPECT_EQ(reopened.get("Beta"), "0");
+}
+
+TEST_F(ResultScreen, ButtonsLeadToTheRightScreen) {
+    struct Case {
+        const char* what;
+        int32_t perfect;  // of 10 notes
+        engine::Vec2 tap;
+        const char* scene;
+        std::string lujingThen;
+    };
+    const Case cases[] = {
+        {"replay after a poor run plays the same song", 2, {340, 170}, "GameScene", "a.xml"},
+        {"replay after an unlock plays the next song", 9, {340, 170}, "GameScene", "b.xml"},
+        {"the next-song button", 9, {640, 170}, "GameScene", "b.xml"},
+        {"a hidden next-song button takes no tap", 2, {640, 170}, "TiShi", "a.xml"},
+        {"the song list", 9, {940, 170}, "SelectScene", "b.xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        challenge::Package ownPackage;
+        ownPackage.writeFile("testlist.txt", kList);
+        ownPackage.addScore("a.xml", challenge::workedExample());
+        ownPackage.addScore("b.xml", challenge::workedExample());
+        scenes::Harness h(ownPackage.path());
+        h.director().setView(h.director().createView("My Game"));
+        leixing = "testlist.txt";
+        gequmingzi = "Alpha";
+        lujing = "a.xml";
+        fenperfect = c.perfect;
+        fengood = fenqiangpai = 0;
+        mis = 10 - c.perfect;
+        h.director().runWithScene(TiShi::createScene());
+        h.frame();
+        h.tap(c.tap.x, c.tap.y);
+        h.frame();
+        EXPECT_EQ(h.sceneName(), c.scene);
+        EXPECT_EQ(lujing, c.lujingThen);
+    }
+}
+
+TEST_F(ResultScreen, NextSongButtonNeedsASongFile) {
+    // A next line without a path leaves lujing one character long: the button does nothing.
+    package.writeFile("testlist.txt", "<lv 1>-a.xml=Alpha-\n<lv 2>=Beta-\n");
+    show("Alpha", "a.xml", 9, 0, 0, 1);
+    EXPECT_EQ(lujing, "\n");
+    ASSERT_TRUE(button("xuanyao.png")->isVisible());
+    harness.tap(640, 170);
+    harness.frame();
+    EXPECT_EQ(harness.sceneName(), "TiShi");
+}
+
+}  // namespace
