@@ -1,0 +1,149 @@
+// The timing model of the play scene and the taps it plans (see perfect_play.h).
+#include "game/challenge/perfect_play.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "game/challenge/play_rules.h"
+
+namespace perfect_play {
+
+namespace {
+
+constexpr double kSlack = 1e-9;  // the engine's slack on due times
+constexpr long long kNever = std::numeric_limits<long long>::max();
+
+// The engine's rule for durations: negative or NaN is 0.
+double sanitize(double seconds) {
+    return seconds > 0.0 ? seconds : 0.0;
+}
+
+// The first frame k >= minFrame whose time k x dt reaches `due`.
+long long firstFrameAt(double due, double dt, long long minFrame) {
+    if (!std::isfinite(due)) return kNever;
+    long long k = static_cast<long long>(std::ceil((due - kSlack) / dt));
+    while (static_cast<double>(k) * dt + kSlack < due) ++k;
+    while (k - 1 >= minFrame && static_cast<double>(k - 1) * dt + kSlack >= due) --k;
+    return std::max(k, minFrame);
+}
+
+double timeOf(long long frame, double dt) {
+    return static_cast<double>(frame) * dt;
+}
+
+// A note's height after `seconds` of fall, as the move action computes it.
+float heightAfter(double seconds) {
+    const double p = std::min(1.0, std::max(0.0, seconds / play_rules::kFallSeconds));
+    return static_cast<float>(play_rules::kSpawnY + (play_rules::kEndY - play_rules::kSpawnY) * p);
+}
+
+}  // namespace
+
+bool keyPoint(const std::string& key, float& x, float& y) {
+    // white_up.png is 58 wide; black_up.png is 110 x 337 with the key itself at x 24 ... 85.
+    for (const play_rules::KeyPlace& place : play_rules::keyboard()) {
+        if (place.name != key) continue;
+        if (place.black) {
+            x = place.x + 54.5f * place.scaleX;
+            y = place.y + 337.0f * place.scaleY / 2;
+        } else {
+            x = place.x + 58.0f * place.scaleX / 2;
+            y = place.y + 60.0f;  // below the black keys, which start 118 points higher
+        }
+        return true;
+    }
+    return false;
+}
+
+Plan planTaps(const ParsedScore& score, double dt, long long buildFrame, double offset) {
+    Plan plan;
+    if (!(dt > 0.0)) return plan;
+    const int32_t bars = std::max<int32_t>(score.barCount, 0);
+    const double interval = sanitize(static_cast<double>(score.barInterval));
+
+    // The bar clock: bars + 1 calls, the last one ends the song.
+    std::vector<long long> calls;
+    long long call = firstFrameAt(timeOf(buildFrame, dt) + play_rules::kCountIn, dt, buildFrame + 1);
+    for (int32_t j = 0; j <= bars && call != kNever; ++j) {
+        calls.push_back(call);
+        call = firstFrameAt(timeOf(call, dt) + interval, dt, call + 1);
+    }
+    if (calls.size() != static_cast<std::size_t>(bars) + 1) return plan;  // an endless interval
+    plan.resultFrame = firstFrameAt(timeOf(calls.back(), dt) + play_rules::kEndDelay, dt, calls.back() + 1);
+
+    // Where the nearest frame to the target height lies, counted from the spawn frame: the tap
+    // sent with frame spawn + m + 1 sees the height of frame spawn + m.
+    const double target = (play_rules::kSpawnY - play_rules::kPerfectMiddleY) /
+                              (play_rules::kSpawnY - play_rules::kEndY) * play_rules::kFallSeconds +
+                          offset;
+
+    for (int32_t j = 0; j < bars; ++j) {
+        const Bar& bar = score.leadBars[static_cast<std::size_t>(j)];
+        // A new bar takes the cursors over: a step of this bar due on that frame or later ends.
+        const long long cut = j + 1 < bars ? calls[static_cast<std::size_t>(j) + 1] : kNever;
+        long long frame = calls[static_cast<std::size_t>(j)];
+        for (std::size_t i = 0; i < bar.size(); ++i) {
+            if (i > 0 && frame >= cut) break;
+            if (frame >= plan.resultFrame) break;
+            const std::string name = noteName(bar[i]);
+            if (play_rules::laneOf(name)) {
+                PlannedTap tap;
+                tap.spawnFrame = frame;
+                tap.note = name;
+                tap.key = play_rules::keyOfNote(name + ".mp3");
+                // The end of the fall removes the note in the frame that reaches spawn + 2.0 s,
+                // after that frame's input: a tap sent with that frame still meets it.
+                const long long gone =
+                    firstFrameAt(timeOf(frame, dt) + play_rules::kFallSeconds, dt, frame + 1);
+                long long m = static_cast<long long>(std::floor(target / dt));
+                if (std::fabs(double(m + 1) * dt - target) < std::fabs(double(m) * dt - target)) ++m;
+                m = std::clamp<long long>(m, 0, gone - frame - 1);
+                tap.tapFrame = frame + m + 1;
+                tap.heightAtTap = heightAfter(timeOf(frame + m, dt) - timeOf(frame, dt));
+                if (keyPoint(tap.key, tap.x, tap.y) && tap.tapFrame <= plan.resultFrame)
+                    plan.taps.push_back(tap);
+                else
+                    ++plan.skipped;
+            }
+            if (i + 1 < bar.size()) {
+                const double wait = sanitize(play_rules::gapSeconds(noteGap(bar[i])));
+                frame = firstFrameAt(timeOf(frame, dt) + wait, dt, frame);
+                if (frame == kNever) break;
+            }
+        }
+    }
+    std::stable_sort(plan.taps.begin(), plan.taps.end(),
+                     [](const PlannedTap& a, const PlannedTap& b) { return a.tapFrame < b.tapFrame; });
+    return plan;
+}
+
+std::string scriptLines(const Plan& plan, double dt) {
+    struct Line {
+        long long frame;
+        std::string text;
+    };
+    std::vector<Line> lines;
+    std::vector<long long> busyUntil;  // by finger - 1: the frame of its last up
+    char buf[160];
+    for (const PlannedTap& tap : plan.taps) {
+        std::size_t finger = 0;
+        while (finger < busyUntil.size() && busyUntil[finger] >= tap.tapFrame) ++finger;
+        if (finger == busyUntil.size()) busyUntil.push_back(0);
+        busyUntil[finger] = tap.tapFrame + 1;
+        std::snprintf(buf, sizeof buf, "at %.10f down %zu %.1f %.1f  # %s", timeOf(tap.tapFrame, dt),
+                      finger + 1, double(tap.x), double(tap.y), tap.note.c_str());
+        lines.push_back({tap.tapFrame, buf});
+        std::snprintf(buf, sizeof buf, "at %.10f up %zu %.1f %.1f", timeOf(tap.tapFrame + 1, dt), finger + 1,
+                      double(tap.x), double(tap.y));
+        lines.push_back({tap.tapFrame + 1, buf});
+    }
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.frame < b.frame; });
+    std::string out;
+    for (const Line& line : lines) out += line.text + "\n";
+    return out;
+}
+
+}  // namespace perfect_play

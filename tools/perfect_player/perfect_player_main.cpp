@@ -1,0 +1,78 @@
+// perfect_player: for a challenge score file and a fixed frame step, writes the harness script
+// lines that tap each lead note's key on the frame where the note is nearest to y = 310 (or at a
+// chosen offset from it), for a play scene built in a given frame. See perfect_play.h.
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "game/challenge/perfect_play.h"
+#include "game/challenge/score_parser.h"
+
+namespace {
+
+int usage(const char* message) {
+    std::fprintf(stderr,
+                 "perfect_player: %s\n"
+                 "usage: perfect_player SCORE.xml --dt SECONDS --build-time SECONDS [--offset SECONDS]\n"
+                 "  SCORE.xml      a package score file (scrambled, as under gangxml/)\n"
+                 "  --dt           the harness's --fixed-dt\n"
+                 "  --build-time   host time of the frame in which the play scene is built (the start\n"
+                 "                 button's down, or the frame after the next-song button's tap)\n"
+                 "  --offset       seconds added to every tap (0: nearest to y = 310)\n"
+                 "Writes 'at T down F X Y' / 'at T up F X Y' lines, then '# result T' (the frame in\n"
+                 "which the result screen replaces the play scene) and '# taps N skipped M'.\n",
+                 message);
+    return 2;
+}
+
+bool readNumber(const char* text, double& out) {
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0' && errno == 0 && std::isfinite(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string file;
+    double dt = 0, buildTime = -1, offset = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        double* target = arg == "--dt"           ? &dt
+                         : arg == "--build-time" ? &buildTime
+                         : arg == "--offset"     ? &offset
+                                                 : nullptr;
+        if (target) {
+            if (i + 1 >= argc || !readNumber(argv[i + 1], *target))
+                return usage(("bad value for " + arg).c_str());
+            ++i;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage(("unknown option " + arg).c_str());
+        } else if (file.empty()) {
+            file = arg;
+        } else {
+            return usage("more than one score file");
+        }
+    }
+    if (file.empty()) return usage("no score file");
+    if (!(dt > 0)) return usage("--dt must be positive");
+    if (buildTime < 0) return usage("--build-time is required");
+
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "perfect_player: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const long long buildFrame = std::llround(buildTime / dt);
+    const perfect_play::Plan plan = perfect_play::planTaps(parseScoreFile(raw), dt, buildFrame, offset);
+    std::fputs(perfect_play::scriptLines(plan, dt).c_str(), stdout);
+    std::printf("# result %.10f\n# taps %zu skipped %d\n", static_cast<double>(plan.resultFrame) * dt,
+                plan.taps.size(), plan.skipped);
+    return 0;
+}
