@@ -434,8 +434,8 @@ def judged_perfect():
 
 
 @picture("BingGo_4.png", 300, 100)
-def judged_miss():
-    return judgement("MISS", ("#e6e2f2", "#a9a3bf", "#77708f"), "#4a4360", 66, tilt=6)
+def judged_late():
+    return judgement("LATE", ("#ffe0d6", "#ff8a6b", "#e0344a"), "#8a1c2c", 66, tilt=6)
 
 
 # --- falling notes ------------------------------------------------------------------------------
@@ -575,9 +575,9 @@ def black_down():
 @picture("WhiteDropBg.png", 74, 684)
 def lane_strip():
     d = Svg(74, 684)
-    fill = d.linear([(0, WHITE, 0.0), (0.45, WHITE, 0.08), (1, WHITE, 0.22)])
+    fill = d.linear([(0, WHITE, 0.0), (0.45, WHITE, 0.1), (1, WHITE, 0.3)])
     d.add(rect(0, 0, 74, 684, fill=fill))
-    edge = d.linear([(0, WHITE, 0.0), (1, WHITE, 0.45)])
+    edge = d.linear([(0, WHITE, 0.05), (1, WHITE, 0.7)])
     d.add(rect(0, 0, 1.5, 684, fill=edge))
     d.add(rect(72.5, 0, 1.5, 684, fill=edge))
     return d
