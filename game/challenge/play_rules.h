@@ -29,7 +29,9 @@ inline constexpr int kNoteDepth = 300;
 // division is done in double precision: 200 ms in float seconds is 0.2000000030, which would miss
 // the frame at 0.2 s and make every such note one frame late. Negative or NaN waits count as 0 in
 // the engine.
-inline double gapSeconds(float gapMs) { return static_cast<double>(gapMs) / 1000.0; }
+inline double gapSeconds(float gapMs) {
+    return static_cast<double>(gapMs) / 1000.0;
+}
 
 // Where a lead note falls: its picture and lane x.
 struct Lane {
