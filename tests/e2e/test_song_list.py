@@ -1,0 +1,128 @@
+"""The song list through the real program, headless with a fixed step: the menu's challenge button
+opens it with the results stored in the writable folder's "store.sqlite", a category button shows
+another list, the back button returns to the menu; a broken store file is kept aside and the game
+goes on with a fresh one."""
+
+import os
+import sqlite3
+import unittest
+
+import e2e_common as e2e
+
+STEP = "0.0166666667"
+
+FLOW = """\
+at 11 tap 900 450
+at 12 tree list.json
+at 12 shot list.png
+at 12.5 tap 250 140
+at 13 tree minyue.json
+at 13.5 tap 1180 680
+at 14 tree back.json
+at 14 quit
+"""
+
+NUMBER_TAG, NAME_TAG, SCORE_TAG, LOCK_TAG = 1132, 11111, 1000, 1214
+
+
+def song_names(list_file):
+    """The name field of each line of a package list file."""
+    with open(os.path.join(e2e.ARGS.assets, list_file), encoding="utf-8") as f:
+        return [line.split("=", 1)[1].split("-", 1)[0] for line in f.read().split("\n") if line]
+
+
+def rows(tree):
+    """Each row view of the song table as {number, name, score, locked, open}, by row number."""
+    tables = [n for n in e2e.walk(tree["nodes"]) if n["kind"] == "Table"]
+    assert len(tables) == 1, "one table on the song list"
+    found = {}
+    for view in tables[0]["children"] or []:
+        by_tag = {c["tag"]: c for c in view["children"] or []}
+        start = [c for c in view["children"] or [] if c["name"] == "1212"]
+        row = {"name": by_tag[NAME_TAG]["text"], "score": by_tag[SCORE_TAG]["text"],
+               "locked": by_tag[LOCK_TAG]["visible"], "open": start[0]["enabled"]}
+        found[int(by_tag[NUMBER_TAG]["text"])] = row
+    return found
+
+
+def run_flow(name, prepare_store):
+    work = e2e.fresh_dir(name)
+    writable = os.path.join(work, "writable")
+    os.makedirs(writable)
+    prepare_store(os.path.join(writable, "store.sqlite"))
+    e2e.write(os.path.join(work, "flow.txt"), FLOW)
+    rc, _, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "flow.txt", "--assets", e2e.ARGS.assets,
+                          "--writable", writable, "--log", "debug.log"], cwd=work)
+    return work, writable, rc, err
+
+
+class StoredResultsTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.pop = song_names("liuxingyinyue.txt")
+
+        def store_one_result(path):
+            db = sqlite3.connect(path)
+            db.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+            db.execute("INSERT INTO entries VALUES (?, ?)", (cls.pop[1], "85"))
+            db.commit()
+            db.close()
+
+        cls.work, cls.writable, cls.rc, cls.err = run_flow("song_list", store_one_result)
+
+    def tree(self, name):
+        return e2e.load_tree(os.path.join(self.work, name))
+
+    def test_the_run_ends_cleanly(self):
+        self.assertEqual(self.rc, 0, self.err)
+
+    def test_the_list_shows_the_stored_result_and_opens_that_song(self):
+        tree = self.tree("list.json")
+        self.assertEqual(tree["scene"], "SelectScene")
+        shown = rows(tree)
+        self.assertEqual(sorted(shown), list(range(min(6, len(self.pop)))))
+        for number, row in shown.items():
+            self.assertEqual(row["name"], self.pop[number])
+        self.assertEqual(shown[0], {"name": self.pop[0], "score": "0", "locked": False, "open": True})
+        self.assertEqual(shown[1], {"name": self.pop[1], "score": "85", "locked": False, "open": True})
+        for number in range(2, len(shown)):
+            self.assertEqual((shown[number]["score"], shown[number]["locked"], shown[number]["open"]),
+                             ("", True, False), number)
+
+    def test_a_category_button_shows_its_list_from_the_top(self):
+        shown = rows(self.tree("minyue.json"))
+        folk = song_names("minyue.txt")
+        self.assertEqual([shown[n]["name"] for n in sorted(shown)], folk[:len(shown)])
+        self.assertEqual(shown[0]["score"], "0")
+
+    def test_the_back_button_returns_to_the_menu(self):
+        self.assertEqual(self.tree("back.json")["scene"], "MainScene")
+
+
+class BrokenStoreTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        def break_store(path):
+            with open(path, "wb") as f:
+                f.write(b"not a database at all\n" * 10)
+
+        cls.work, cls.writable, cls.rc, cls.err = run_flow("song_list_broken_store", break_store)
+
+    def test_the_broken_file_is_kept_aside_and_a_fresh_store_made(self):
+        self.assertEqual(self.rc, 0, self.err)
+        with open(os.path.join(self.writable, "store.sqlite.broken-1"), "rb") as f:
+            self.assertEqual(f.read(), b"not a database at all\n" * 10)
+        db = sqlite3.connect(os.path.join(self.writable, "store.sqlite"))
+        self.assertEqual(db.execute("PRAGMA integrity_check").fetchone()[0], "ok")
+        db.close()
+        with open(os.path.join(self.work, "debug.log"), encoding="utf-8") as f:
+            self.assertIn("kept as", f.read())
+
+    def test_the_list_starts_from_nothing_stored(self):
+        shown = rows(e2e.load_tree(os.path.join(self.work, "list.json")))
+        self.assertFalse(shown[0]["locked"])
+        self.assertTrue(all(row["locked"] for number, row in shown.items() if number > 0))
+
+
+if __name__ == "__main__":
+    e2e.main()
