@@ -117,8 +117,11 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
         int width = 0, height = 0;
         if (bytes.empty()) {
             error = "missing or empty file";
-        } else if (decoder.readSize(bytes, width, height) &&
-                   (width > TextureCache::kMaxSide || height > TextureCache::kMaxSide)) {
+        } else if (!decoder.readSize(bytes, width, height)) {
+            // A format whose size cannot be read first is not decoded at all: the decoder picks
+            // formats by content, and some (PPM, SVG) claim any size in a few bytes.
+            error = "unknown picture format or damaged header";
+        } else if (width > TextureCache::kMaxSide || height > TextureCache::kMaxSide) {
             // Refused from the header alone: a small file can decode to gigabytes.
             error = "picture of " + std::to_string(width) + " x " + std::to_string(height) +
                     " is larger than " + std::to_string(TextureCache::kMaxSide) + " x " +
@@ -168,6 +171,10 @@ TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, Main
     State* raw = state_.get();
     std::weak_ptr<State> weak = state_;
     raw->loader = std::thread([raw, weak] {
+        struct ThreadEnd {
+            const ImageDecoder& decoder;
+            ~ThreadEnd() { decoder.releaseThread(); }
+        } threadEnd{raw->decoder};
         for (;;) {
             std::string file;
             {

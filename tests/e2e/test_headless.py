@@ -149,6 +149,39 @@ at 21 quit
         self.assertEqual(e2e.png_size(os.path.join(folder, "away.png")), (1280, 720))
 
 
+class BrokenPictureTest(unittest.TestCase):
+    def test_broken_pictures_are_skipped_and_the_run_ends_cleanly(self):
+        # A package whose splash preloads meet a PNG cut short (its decoder fails on the loader
+        # thread) and a PPM named .png that claims 60000 x 60000 pixels in 3 KB. Under a sanitizer
+        # build the run must end without a leak report: the loader thread frees SDL's error text.
+        folder = e2e.fresh_dir("headless_broken_picture")
+        package = os.path.join(folder, "package")
+        os.makedirs(package)
+        for name in os.listdir(e2e.ARGS.assets):
+            os.symlink(os.path.join(e2e.ARGS.assets, name), os.path.join(package, name))
+        os.remove(os.path.join(package, "drop.png"))
+        with open(os.path.join(e2e.ARGS.assets, "drop.png"), "rb") as f:
+            cut = f.read(300)
+        with open(os.path.join(package, "drop.png"), "wb") as f:
+            f.write(cut)
+        os.remove(os.path.join(package, "drop1.png"))
+        with open(os.path.join(package, "drop1.png"), "wb") as f:
+            f.write(b"P6\n60000 60000\n255\n" + b"\x80" * 3000)
+        e2e.write(os.path.join(folder, "run.txt"), "at 12 tree menu.json\nat 12 quit\n")
+        env = e2e.base_env()
+        env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + ":detect_leaks=1:abort_on_error=1"
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "run.txt", "--assets", package,
+                                "--writable", os.path.join(folder, "writable"), "--log", "debug.log"],
+                               cwd=folder, env=env)
+        self.assertEqual(rc, 0, err)
+        self.assertNotIn("Sanitizer", err)
+        self.assertEqual(e2e.load_tree(os.path.join(folder, "menu.json"))["scene"], "MainScene")
+        with open(os.path.join(folder, "debug.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertIn("cannot load drop.png", log)
+        self.assertIn("cannot load drop1.png: unknown picture format or damaged header", log)
+
+
 class CaptureFailureTest(unittest.TestCase):
     def test_a_capture_that_cannot_be_written_fails_the_run(self):
         folder = e2e.fresh_dir("headless_capture_failure")

@@ -66,6 +66,15 @@ std::string bytes(std::initializer_list<int> values) {
     return out;
 }
 
+// A 5 x 3 GIF: two-colour table, a graphic control extension, one image.
+std::string smallGif() {
+    return bytes({'G',  'I',  'F',  '8', '9', 'a', 5, 0, 3, 0, 0xf0, 0, 0,  // screen 5 x 3
+                  0,    0,    0xff, 0,   0,   0,                            // colour table
+                  0x21, 0xf9, 4,    0,   0,   0,   0, 0,                    // control
+                  0x2c, 0,    0,    0,   0,   5,   0, 3, 0, 0, 2,    3, 0x84,
+                  0x8f, 0x59, 0,    0x3b});  // image 5 x 3
+}
+
 }  // namespace
 
 TEST(SdlImageDecoderTest, ReadsSizeFromHeadersOnly) {
@@ -83,6 +92,13 @@ TEST(SdlImageDecoderTest, ReadsSizeFromHeadersOnly) {
                                       int((packed >> 16) & 0xff), int((packed >> 24) & 0xff)});
     std::string webpExtended = "RIFF" + std::string(4, '\0') + "WEBPVP8X" + std::string(8, '\0') +
                                bytes({0xff, 0x0f, 0x00, 0x37, 0x04, 0x00});
+    std::string gifScreen1x1 = smallGif();
+    gifScreen1x1[6] = 1, gifScreen1x1[7] = 0, gifScreen1x1[8] = 1, gifScreen1x1[9] = 0;
+    // Screen 2 x 2 with a 4-colour table, a comment extension of two sub-blocks, then a 60000 x
+    // 50000 image descriptor.
+    std::string gifHugeImage = "GIF89a" + bytes({2, 0, 2, 0, 0x81, 0, 0}) + std::string(12, '\0') +
+                               bytes({0x21, 0xfe, 3, 'a', 'b', 'c', 1, 'd', 0}) +
+                               bytes({0x2c, 0, 0, 0, 0, 0x60, 0xea, 0x50, 0xc3, 0});
     std::string png = pngOf(37, 5);
     std::string pngHuge = png;
     pngHuge[16] = 0x00, pngHuge[17] = 0x01, pngHuge[18] = 0x00, pngHuge[19] = 0x00;  // 65536 wide
@@ -101,6 +117,8 @@ TEST(SdlImageDecoderTest, ReadsSizeFromHeadersOnly) {
         {"bmp core header", bmpCore, true, 320, 240},
         {"bmp stored top-down", bmpTopDown, true, 7, 5},
         {"gif", gif, true, 300, 200},
+        {"gif whose first image is larger than its screen", gifScreen1x1, true, 5, 3},
+        {"gif with a colour table and extensions before a huge image", gifHugeImage, true, 60000, 50000},
         {"webp lossy", webpLossy, true, 640, 480},
         {"webp lossless", webpLossless, true, 100, 50},
         {"webp extended", webpExtended, true, 4096, 1080},
@@ -159,5 +177,39 @@ TEST(SdlImageDecoderTest, RefusesWhatIsNotAPicture) {
         EXPECT_FALSE(decoder.decode(data, image, error)) << data.size();
         EXPECT_FALSE(error.empty());
         EXPECT_TRUE(image.empty());
+    }
+}
+
+TEST(SdlImageDecoderTest, DecodesOnlyFormatsWhoseSizeItReadsFirst) {
+    engine::SdlImageDecoder decoder;
+    const std::string ppm = "P6\n2 2\n255\n" + std::string(12, '\x80');
+    const std::string svg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"4\" height=\"4\">"
+        "<rect width=\"4\" height=\"4\" fill=\"red\"/></svg>";
+    const std::string xpm = "/* XPM */\nstatic char *p[] = {\"2 2 1 1\", \"a c #ff0000\", \"aa\", \"aa\"};\n";
+    // A few bytes that claim gigabytes once decoded.
+    const std::string hugePpm = "P6\n60000 60000\n255\n" + std::string(3000, '\x80');
+    const std::string hugeSvg =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20000\" height=\"20000\"/>";
+    for (const std::string& data : {ppm, svg, xpm, hugePpm, hugeSvg}) {
+        int w = 0, h = 0;
+        EXPECT_FALSE(decoder.readSize(data, w, h)) << data.substr(0, 12);
+        engine::Image image;
+        std::string error;
+        EXPECT_FALSE(decoder.decode(data, image, error)) << data.substr(0, 12);
+        EXPECT_EQ(error, "not a PNG, JPEG, GIF, BMP or WebP picture");
+        EXPECT_TRUE(image.empty());
+    }
+    // What is decoded is never larger than what the header said, GIF's first image included.
+    std::string gif = smallGif();
+    gif[6] = 1, gif[8] = 1;  // a 1 x 1 screen round a 5 x 3 image
+    for (const std::string& data : {gif, smallGif(), pngOf(9, 7), jpegOf(16, 8), bmpOf(3, 5)}) {
+        int w = 0, h = 0;
+        ASSERT_TRUE(decoder.readSize(data, w, h));
+        engine::Image image;
+        std::string error;
+        ASSERT_TRUE(decoder.decode(data, image, error)) << error;
+        EXPECT_LE(image.width, w);
+        EXPECT_LE(image.height, h);
     }
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,16 +76,19 @@ private:
     engine::Size design_{};
 };
 
-// Pictures are files whose text is "PIC <width> <height>"; anything else fails to decode. The
-// decoder notes the thread it ran on, so tests can see the loader thread at work.
+// Pictures are files whose text is "PIC <width> <height>"; anything else fails to decode, except
+// "RAW <width> <height>", a format this decoder decodes but whose size it cannot read first (as a
+// careless backend might). The decoder notes the thread it ran on, so tests can see the loader
+// thread at work, and the threads that released their state.
 class FakeDecoder : public engine::ImageDecoder {
 public:
     bool decode(const std::string& bytes, engine::Image& out, std::string& error) const override {
         lastThread = std::this_thread::get_id();
         ++decodes;
         int w = 0, h = 0;
-        if (std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) != 2 || w <= 0 || h <= 0 || w > 8192 ||
-            h > 8192) {
+        if ((std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) != 2 &&
+             std::sscanf(bytes.c_str(), "RAW %d %d", &w, &h) != 2) ||
+            w <= 0 || h <= 0 || w > 8192 || h > 8192) {
             error = "not a fake picture";
             return false;
         }
@@ -96,8 +100,14 @@ public:
     bool readSize(const std::string& bytes, int& w, int& h) const override {
         return std::sscanf(bytes.c_str(), "PIC %d %d", &w, &h) == 2;
     }
+    void releaseThread() const override {
+        std::lock_guard<std::mutex> lock(releasedMutex);
+        released.push_back(std::this_thread::get_id());
+    }
     mutable std::thread::id lastThread;
     mutable std::atomic<int> decodes{0};
+    mutable std::mutex releasedMutex;
+    mutable std::vector<std::thread::id> released;
 };
 
 // A text renders as (10 * bytes) x pointSize; records what it was asked.

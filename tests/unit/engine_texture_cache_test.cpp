@@ -127,6 +127,27 @@ TEST_F(CacheTest, AnUploadedPictureLetsGoOfItsPixelsAndDecodesThemAgainWhenAsked
     EXPECT_EQ(made->image().rgba, pixels.rgba);
 }
 
+TEST_F(CacheTest, PicturesWhoseSizeCannotBeReadFirstAreNotDecoded) {
+    write("raw.png", "RAW 60000 60000");
+    EXPECT_EQ(cache->get("raw.png"), nullptr);
+    cache->loadAsync("raw.png", [](std::shared_ptr<CachedPicture>) {});
+    work.waitIdle();
+    queue.pump();
+    EXPECT_EQ(cache->find("raw.png"), nullptr);
+    EXPECT_EQ(decoder.decodes.load(), 0);
+}
+
+TEST_F(CacheTest, TheLoaderThreadReleasesTheDecodersStateWhenItEnds) {
+    cache->loadAsync("a.png", [](std::shared_ptr<CachedPicture>) {});
+    work.waitIdle();
+    queue.pump();
+    EXPECT_TRUE(decoder.released.empty());
+    const std::thread::id loader = decoder.lastThread;
+    cache.reset();
+    ASSERT_EQ(decoder.released.size(), 1u);
+    EXPECT_EQ(decoder.released[0], loader);
+}
+
 TEST_F(CacheTest, CachedAndDuplicateRequestsStillCompleteThroughTheQueue) {
     ASSERT_NE(cache->get("a.png"), nullptr);
     int calls = 0;

@@ -1,10 +1,11 @@
-// Picture decoding with SDL_image, and header-only size reading for the common formats (so that a
-// caller can refuse a huge picture before spending the memory to decode it).
+// Picture decoding with SDL_image, and header-only size reading for the formats it decodes (so that
+// a caller can refuse a huge picture before spending the memory to decode it).
 #include "engine/backend/sdl/sdl_image_decoder.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -64,9 +65,26 @@ bool jpegSize(const unsigned char* p, std::size_t n, int& width, int& height) {
     return false;
 }
 
+// The decoder makes its surface as large as the first image's own descriptor, which may differ
+// from the logical screen in the header: the larger of the two counts.
 bool gifSize(const unsigned char* p, std::size_t n, int& width, int& height) {
-    if (n < 10 || (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0)) return false;
-    return setSize(le16(p + 6), le16(p + 8), width, height);
+    if (n < 13 || (std::memcmp(p, "GIF87a", 6) != 0 && std::memcmp(p, "GIF89a", 6) != 0)) return false;
+    std::uint32_t w = le16(p + 6), h = le16(p + 8);
+    std::size_t i = 13;
+    if (p[10] & 0x80) i += 3u << ((p[10] & 7) + 1);  // global colour table
+    while (i < n) {
+        if (p[i] == 0x2c) {  // image descriptor: left, top, width, height
+            if (i + 9 > n) break;
+            w = std::max(w, le16(p + i + 5));
+            h = std::max(h, le16(p + i + 7));
+            break;
+        }
+        if (p[i] != 0x21 || i + 2 > n) break;  // only extensions may come before the first image
+        i += 2;
+        while (i < n && p[i] != 0) i += 1u + p[i];  // data sub-blocks up to the empty one
+        ++i;
+    }
+    return setSize(w, h, width, height);
 }
 
 bool bmpSize(const unsigned char* p, std::size_t n, int& width, int& height) {
@@ -102,18 +120,53 @@ bool webpSize(const unsigned char* p, std::size_t n, int& width, int& height) {
     return false;
 }
 
+// The formats whose size is read from the header; decode() reads no other.
+enum class PictureFormat { Unknown, Png, Jpeg, Gif, Bmp, Webp };
+
+PictureFormat sizedFormat(const std::string& bytes, int& width, int& height) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    if (pngSize(p, n, width, height)) return PictureFormat::Png;
+    if (jpegSize(p, n, width, height)) return PictureFormat::Jpeg;
+    if (gifSize(p, n, width, height)) return PictureFormat::Gif;
+    if (bmpSize(p, n, width, height)) return PictureFormat::Bmp;
+    if (webpSize(p, n, width, height)) return PictureFormat::Webp;
+    return PictureFormat::Unknown;
+}
+
+// SDL_image's own loader of one format: IMG_Load would pick any format it knows from the content.
+SDL_Surface* loadAs(PictureFormat format, SDL_RWops* rw) {
+    switch (format) {
+        case PictureFormat::Png:
+            return IMG_LoadPNG_RW(rw);
+        case PictureFormat::Jpeg:
+            return IMG_LoadJPG_RW(rw);
+        case PictureFormat::Gif:
+            return IMG_LoadGIF_RW(rw);
+        case PictureFormat::Bmp:
+            return IMG_LoadBMP_RW(rw);
+        case PictureFormat::Webp:
+            return IMG_LoadWEBP_RW(rw);
+        case PictureFormat::Unknown:
+            break;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool readPictureSize(const std::string& bytes, int& width, int& height) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    std::size_t n = bytes.size();
-    return pngSize(p, n, width, height) || jpegSize(p, n, width, height) || gifSize(p, n, width, height) ||
-           bmpSize(p, n, width, height) || webpSize(p, n, width, height);
+    return sizedFormat(bytes, width, height) != PictureFormat::Unknown;
 }
 
 SdlImageDecoder::SdlImageDecoder() {
     // Loading the codecs now keeps SDL_image from initialising them lazily on a loader thread.
     IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG | IMG_INIT_WEBP);
+}
+
+void SdlImageDecoder::releaseThread() const {
+    // SDL keeps an error text per thread (set when a picture fails), freed only by this call.
+    SDL_TLSCleanup();
 }
 
 bool SdlImageDecoder::readSize(const std::string& bytes, int& width, int& height) const {
@@ -126,12 +179,19 @@ bool SdlImageDecoder::decode(const std::string& bytes, Image& out, std::string& 
         error = bytes.empty() ? "no picture data" : "picture file too large";
         return false;
     }
+    int width = 0, height = 0;
+    const PictureFormat format = sizedFormat(bytes, width, height);
+    if (format == PictureFormat::Unknown) {
+        error = "not a PNG, JPEG, GIF, BMP or WebP picture";
+        return false;
+    }
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) {
         error = SDL_GetError();
         return false;
     }
-    SDL_Surface* loaded = IMG_Load_RW(rw, 1);
+    SDL_Surface* loaded = loadAs(format, rw);
+    SDL_RWclose(rw);
     if (!loaded) {
         error = std::string("not a picture: ") + IMG_GetError();
         return false;

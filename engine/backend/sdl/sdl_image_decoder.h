@@ -1,5 +1,5 @@
 // ImageDecoder on SDL_image: the format is recognised from the bytes, pixels come out as RGBA.
-// readSize() parses the header of PNG, JPEG, GIF, BMP and WebP files without decoding pixels.
+// Only PNG, JPEG, GIF, BMP and WebP are decoded: the formats whose header readSize() parses.
 #pragma once
 
 #include <string>
@@ -17,6 +17,8 @@ public:
     bool decode(const std::string& bytes, Image& out, std::string& error) const override;
     // Any thread. False for other formats and for truncated or zero-sized headers.
     bool readSize(const std::string& bytes, int& width, int& height) const override;
+    // SDL_TLSCleanup(): SDL's per-thread state of the calling thread.
+    void releaseThread() const override;
 };
 
 // The header parser behind readSize(), usable without SDL.
