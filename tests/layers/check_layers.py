@@ -1,0 +1,147 @@
+#!/usr/bin/env python3
+"""Checks the include arrows of the project: every "..." include of a file under engine/, game/ and
+host/ must point to its own layer or one below it, and only the SDL backend and the host include
+SDL. Prints each wrong include with its file and line; exits 1 if there is any.
+
+Layers inside the engine, from the bottom up (a layer may include the ones listed after "on"):
+  core       engine/core/          on nothing
+  services   engine/services/      on core
+  context    engine/engine.h       on services, core
+  ui         engine/ui/            on context, services, core
+  sdl        engine/backend/sdl/   on services, core (the small interfaces)
+  headless   engine/backend/headless/  on services, core
+Outside the engine: game/ on the engine above its backends; host/ on everything.
+
+Usage: check_layers.py [SOURCE_ROOT]
+       check_layers.py --self-test   (checks the checker on a small tree with known faults)"""
+import pathlib
+import re
+import sys
+import tempfile
+
+ENGINE_BELOW_BACKENDS = {"core", "services", "context", "ui"}
+ALLOWED = {
+    "core": {"core"},
+    "services": {"services", "core"},
+    "context": {"context", "services", "core"},
+    "ui": {"ui", "context", "services", "core"},
+    "sdl": {"sdl", "services", "core"},
+    "headless": {"headless", "services", "core"},
+    "game": {"game"} | ENGINE_BELOW_BACKENDS,
+    "host": {"host", "game", "sdl", "headless"} | ENGINE_BELOW_BACKENDS,
+}
+MAY_INCLUDE_SDL = {"sdl", "host"}
+
+INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+def layer_of(path):
+    """The layer of a repository-relative path ("engine/ui/button.h"), or None outside them."""
+    parts = pathlib.PurePosixPath(path).parts
+    if not parts:
+        return None
+    if parts[0] in ("game", "host"):
+        return parts[0]
+    if parts[0] != "engine" or len(parts) < 2:
+        return None
+    if len(parts) == 2:
+        return "context"  # engine/engine.h and engine/engine.cpp
+    if parts[1] == "backend":
+        return parts[2] if len(parts) > 3 else None
+    return parts[1]
+
+
+def problems(root):
+    found = []
+    for folder in ("engine", "game", "host"):
+        for path in sorted((root / folder).rglob("*")):
+            if path.suffix not in (".h", ".cpp"):
+                continue
+            rel = path.relative_to(root).as_posix()
+            layer = layer_of(rel)
+            if layer not in ALLOWED:
+                found.append(f"{rel}: not in a known layer (see tests/layers/check_layers.py)")
+                continue
+            for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+                match = INCLUDE.match(line)
+                if not match:
+                    continue
+                bracket, target = match.groups()
+                if bracket == "<":
+                    if target.split("/")[0].startswith("SDL") and layer not in MAY_INCLUDE_SDL:
+                        found.append(f"{rel}:{number}: {layer} includes SDL ({target})")
+                    continue
+                target_layer = layer_of(target)
+                if target_layer is None:
+                    continue  # a header beside the file, or one of another tree (tests, tools)
+                if target_layer not in ALLOWED[layer]:
+                    found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
+    return found
+
+
+def self_test():
+    """Every fault of a small tree is reported, and nothing else."""
+    tree = {
+        "engine/core/node.h": '#include "engine/core/geometry.h"\n#include "engine/ui/picture.h"\n',
+        "engine/core/director.cpp": '#include "engine/services/texture_cache.h"\n',
+        "engine/services/files.cpp": '#include "engine/core/log.h"\n#include "engine/engine.h"\n',
+        "engine/engine.cpp": '#include "engine/services/files.h"\n#include "engine/ui/label.h"\n',
+        "engine/ui/label.cpp": '#include "engine/engine.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n',
+        "engine/backend/sdl/sdl_view.cpp": '#include <SDL.h>\n#include "engine/core/view.h"\n'
+                                           '#include "engine/backend/headless/headless_sound.h"\n',
+        "engine/backend/headless/sound.cpp": '#include <SDL2/SDL_audio.h>\n#include "engine/engine.h"\n',
+        "engine/misc/thing.h": "",
+        "game/menu/menu.cpp": '#include "engine/ui/button.h"\n#include "host/desktop/options.h"\n'
+                              '#include "engine/backend/sdl/sdl_sound.h"\n#include <SDL.h>\n',
+        "host/desktop/main.cpp": '#include <SDL.h>\n#include "engine/backend/sdl/sdl_sound.h"\n'
+                                 '#include "game/app/app_shell.h"\n',
+    }
+    expected = {
+        "engine/core/node.h:2: core includes ui (engine/ui/picture.h)",
+        "engine/core/director.cpp:1: core includes services (engine/services/texture_cache.h)",
+        "engine/services/files.cpp:2: services includes context (engine/engine.h)",
+        "engine/engine.cpp:2: context includes ui (engine/ui/label.h)",
+        "engine/ui/label.cpp:2: ui includes sdl (engine/backend/sdl/sdl_renderer.h)",
+        "engine/backend/sdl/sdl_view.cpp:3: sdl includes headless (engine/backend/headless/headless_sound.h)",
+        "engine/backend/headless/sound.cpp:1: headless includes SDL (SDL2/SDL_audio.h)",
+        "engine/backend/headless/sound.cpp:2: headless includes context (engine/engine.h)",
+        "engine/misc/thing.h: not in a known layer (see tests/layers/check_layers.py)",
+        "game/menu/menu.cpp:2: game includes host (host/desktop/options.h)",
+        "game/menu/menu.cpp:3: game includes sdl (engine/backend/sdl/sdl_sound.h)",
+        "game/menu/menu.cpp:4: game includes SDL (SDL.h)",
+    }
+    with tempfile.TemporaryDirectory() as folder:
+        root = pathlib.Path(folder)
+        for name, text in tree.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        found = set(problems(root))
+    for missing in sorted(expected - found):
+        print(f"self-test: not reported: {missing}")
+    for extra in sorted(found - expected):
+        print(f"self-test: reported wrongly: {extra}")
+    if found != expected:
+        return 1
+    print(f"self-test: all {len(expected)} faults reported, nothing else")
+    return 0
+
+
+def main():
+    if sys.argv[1:] == ["--self-test"]:
+        return self_test()
+    root = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parents[2])
+    if not (root / "engine").is_dir():
+        print(f"{root}: no engine/ folder here", file=sys.stderr)
+        return 2
+    found = problems(root)
+    for problem in found:
+        print(problem)
+    if found:
+        print(f"{len(found)} include(s) against the layers")
+        return 1
+    print("include arrows: every include points to its own layer or one below")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
