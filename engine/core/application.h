@@ -1,5 +1,5 @@
-// Base of the game's application object. The host creates the game (through the game's native
-// start function), then calls these hooks on the main thread. Exactly one exists per process.
+// Base of the game's application object. The host creates the game through the game's native
+// start function, owns the object it returns, and calls these hooks on the main thread.
 #pragma once
 
 #include "engine/core/view.h"
@@ -8,13 +8,10 @@ namespace engine {
 
 class Application {
 public:
-    Application();
-    virtual ~Application();
+    Application() = default;
+    virtual ~Application() = default;
     Application(const Application&) = delete;
     Application& operator=(const Application&) = delete;
-
-    // The one application object, or null before it is made.
-    static Application* instance();
 
     // Asked before the graphics context is created.
     virtual ContextAttributes contextAttributes() const { return {}; }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/canvas.h"
 #include "engine/core/geometry.h"
 
 namespace engine {
@@ -18,9 +19,6 @@ class Action;
 class Renderer;
 class Scene;
 struct Touch;
-
-// The design canvas every scene covers, in points.
-inline constexpr Size kCanvasSize{1280.0f, 720.0f};
 
 // `repeat` value of Node::schedule() for a timer that runs until it is unscheduled.
 inline constexpr unsigned kRepeatForever = std::numeric_limits<unsigned>::max();

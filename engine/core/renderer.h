@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "engine/core/canvas.h"
 #include "engine/core/geometry.h"
 #include "engine/core/image.h"
 

@@ -80,24 +80,31 @@ bool Files::writeWritable(const std::string& path, const std::string& bytes) con
     if (path.compare(0, writable_.size(), writable_) != 0) return false;
     std::string rest = path.substr(writable_.size());
     if (rest.empty() || hasDotDotSegment(rest) || path.find('\0') != std::string::npos) return false;
-    std::string temp = path + ".part";
-    std::error_code ec;
-    bool written = false;
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (out) {
+    std::string error;
+    return replaceFile(
+        path,
+        [&](const std::string& temporary) {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            if (!out) return false;
             out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
             out.flush();
-            written = static_cast<bool>(out);
-        }
-    }
-    if (!written) {
-        fs::remove(temp, ec);  // no half-written file is left behind
+            return static_cast<bool>(out);
+        },
+        error);
+}
+
+bool replaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+                 std::string& error) {
+    const std::string temporary = path + ".part";
+    std::error_code ec;
+    if (!write(temporary)) {
+        fs::remove(temporary, ec);  // no half-written file is left behind
         return false;
     }
-    fs::rename(temp, path, ec);
+    fs::rename(temporary, path, ec);
     if (ec) {
-        fs::remove(temp, ec);
+        error = ec.message();
+        fs::remove(temporary, ec);
         return false;
     }
     return true;

@@ -3,6 +3,7 @@
 // writablePath(). Thread-safe (no shared state after construction).
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace engine {
@@ -43,5 +44,13 @@ private:
     std::string writable_;
     std::string writableProblem_;
 };
+
+// Replaces the file at `path` all at once: `write` fills the temporary file it is handed (`path`
+// with ".part" added, beside it), which is then renamed over `path`, so a reader never sees half a
+// file. When `write` or the rename fails, the temporary file is removed, an old file at `path`
+// stays as it was, and the result is false; `error` then says why when the rename failed (`write`
+// may set it too). Any thread.
+bool replaceFile(const std::string& path, const std::function<bool(const std::string& temporary)>& write,
+                 std::string& error);
 
 }  // namespace engine

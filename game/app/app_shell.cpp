@@ -1,6 +1,7 @@
 // Start-up: the native start function, AppShell's life-cycle hooks and the sample preload thread.
 #include "game/app/app_shell.h"
 
+#include "engine/core/canvas.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/work_tracker.h"
@@ -9,9 +10,9 @@
 #include "game/app/loading_scene.h"
 #include "game/app/notes.h"
 
-extern "C" void pianogame_native_start(void* /*env*/, void* /*activity*/) {
+std::unique_ptr<engine::Application> pianogame_native_start(void* /*env*/, void* /*activity*/) {
     logTagged(engine::LogPriority::Debug, "main", "%s", __func__);
-    new AppShell();  // lives until the host destroys the application
+    return std::make_unique<AppShell>();
 }
 
 AppShell::AppShell() {
@@ -36,7 +37,7 @@ bool AppShell::onLaunched() {
         director.setView(director.createView("My Game"));
         view = director.view();
     }
-    if (view) view->setDesignResolution(engine::Size{1280.0f, 720.0f}, engine::FitPolicy::ExactFit);
+    if (view) view->setDesignResolution(engine::kCanvasSize, engine::FitPolicy::ExactFit);
     director.runWithScene(LoadingScene::createScene());
     return true;
 }

@@ -29,5 +29,6 @@ private:
 };
 
 // The library's entry point, called once by the host with its environment and activity handles
-// (unused): logs its name and creates the AppShell.
-extern "C" void pianogame_native_start(void* env, void* activity);
+// (unused): logs its name and creates the AppShell, which the host owns from then on and destroys
+// before the engine.
+std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);

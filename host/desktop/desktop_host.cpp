@@ -30,11 +30,13 @@
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
+#include "engine/services/files.h"
 #include "engine/services/http_client.h"
 #include "game/app/score_server.h"
 
-// The game's entry point (the phone's host calls it with its JNI environment and activity).
-extern "C" void pianogame_native_start(void* env, void* activity);
+// The game's entry point (the phone's host calls it with its JNI environment and activity). It
+// returns the application object, which the host owns.
+std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);
 
 namespace host {
 
@@ -68,25 +70,9 @@ std::string videoDrivers() {
     return drivers;
 }
 
-// Writes through a temporary file renamed over `path`, so that a reader polling for the file
-// never sees half of it.
-bool replaceFile(const std::string& path, const std::function<bool(const std::string&)>& write,
-                 std::string& error) {
-    std::string temporary = path + ".tmp";
-    if (!write(temporary)) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-        error = std::strerror(errno);
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
 bool savePng(const engine::Image& image, const std::string& path, std::string& error) {
-    return replaceFile(
+    // Through a temporary file, so that a reader polling for the file never sees half of it.
+    return engine::replaceFile(
         path,
         [&](const std::string& file) {
             SDL_Surface* surface =
@@ -105,7 +91,7 @@ bool savePng(const engine::Image& image, const std::string& path, std::string& e
 }
 
 bool saveText(const std::string& text, const std::string& path, std::string& error) {
-    return replaceFile(
+    return engine::replaceFile(
         path,
         [&](const std::string& file) {
             std::ofstream out(file, std::ios::binary | std::ios::trunc);
@@ -140,7 +126,7 @@ private:
     const Options& options_;
     const std::vector<ScriptCommand>& script_;
     std::unique_ptr<engine::Engine> engine_;
-    engine::Application* app_ = nullptr;
+    std::unique_ptr<engine::Application> app_;
     std::weak_ptr<engine::SdlWindowView> window_;
     bool background_ = false;
     bool quit_ = false;
@@ -201,7 +187,7 @@ engine::Vec2 DesktopHost::windowPoint(float x, float y) const {
 }
 
 engine::Vec2 DesktopHost::touchPoint(float normalisedX, float normalisedY) const {
-    engine::Size canvas{static_cast<float>(engine::kCanvasWidth), static_cast<float>(engine::kCanvasHeight)};
+    engine::Size canvas = engine::kCanvasSize;
     if (auto window = window_.lock()) canvas = window->designSize();
     return {normalisedX * canvas.width, (1.0f - normalisedY) * canvas.height};
 }
@@ -464,8 +450,7 @@ int DesktopHost::run() {
     engine_ = makeEngine();
     setScoreServerAddress(options_.scoreServer);
     director().setViewFactory([this](const std::string& title) { return makeView(title); });
-    pianogame_native_start(nullptr, nullptr);
-    app_ = engine::Application::instance();
+    app_ = pianogame_native_start(nullptr, nullptr);
     if (!app_) {
         std::fprintf(stderr, "pianogame: the game made no application object\n");
         engine_.reset();
@@ -492,8 +477,7 @@ int DesktopHost::run() {
     }
 
     // The application first (it joins its threads, which use the engine), then the engine.
-    delete app_;
-    app_ = nullptr;
+    app_.reset();
     engine_.reset();
     SDL_Quit();
     return exitCode_;

@@ -14,8 +14,7 @@ using scenes::TestPackage;
 
 struct Started {
     explicit Started(const std::string& package) : harness(package) {
-        pianogame_native_start(nullptr, nullptr);
-        app.reset(engine::Application::instance());
+        app = pianogame_native_start(nullptr, nullptr);
         app->onLaunched();
     }
     ~Started() { app.reset(); }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
+#include "engine/services/files.h"
 #include "engine/services/sound_decoder.h"
 
 namespace engine {
@@ -86,23 +87,23 @@ bool HeadlessSoundDevice::writeWav(const std::string& file, const std::vector<st
     header += "data";
     put32(header, dataBytes);
 
-    const std::string temporary = file + ".part";
-    std::FILE* out = std::fopen(temporary.c_str(), "wb");
-    if (!out) return false;
-    bool ok = std::fwrite(header.data(), 1, header.size(), out) == header.size();
-    for (std::size_t i = 0; ok && i < frames.size(); i += 4096) {
-        std::size_t n = std::min<std::size_t>(4096, frames.size() - i);
-        std::string chunk;
-        chunk.reserve(n * 2);
-        for (std::size_t j = 0; j < n; ++j) put16(chunk, static_cast<std::uint16_t>(frames[i + j]));
-        ok = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
-    }
-    ok = std::fclose(out) == 0 && ok;
-    if (!ok || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    std::string error;
+    return replaceFile(
+        file,
+        [&](const std::string& temporary) {
+            std::FILE* out = std::fopen(temporary.c_str(), "wb");
+            if (!out) return false;
+            bool ok = std::fwrite(header.data(), 1, header.size(), out) == header.size();
+            for (std::size_t i = 0; ok && i < frames.size(); i += 4096) {
+                std::size_t n = std::min<std::size_t>(4096, frames.size() - i);
+                std::string chunk;
+                chunk.reserve(n * 2);
+                for (std::size_t j = 0; j < n; ++j) put16(chunk, static_cast<std::uint16_t>(frames[i + j]));
+                ok = std::fwrite(chunk.data(), 1, chunk.size(), out) == chunk.size();
+            }
+            return std::fclose(out) == 0 && ok;
+        },
+        error);
 }
 
 std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile,

@@ -15,10 +15,6 @@ struct SDL_Texture;
 
 namespace engine {
 
-// The design canvas in pixels.
-inline constexpr int kCanvasWidth = 1280;
-inline constexpr int kCanvasHeight = 720;
-
 class SdlRenderer : public Renderer {
 public:
     // Headless: SDL's software renderer on a canvas-sized surface; needs no video device.

@@ -24,7 +24,7 @@ private:
     SdlSurfaceView(std::string title, std::unique_ptr<SdlRenderer> renderer);
 
     std::string title_;
-    Size design_{static_cast<float>(kCanvasWidth), static_cast<float>(kCanvasHeight)};
+    Size design_ = kCanvasSize;
     std::unique_ptr<SdlRenderer> renderer_;
 };
 

@@ -37,7 +37,7 @@ private:
     SdlWindowView(std::string title, SDL_Window* window);
 
     std::string title_;
-    Size design_{static_cast<float>(kCanvasWidth), static_cast<float>(kCanvasHeight)};
+    Size design_ = kCanvasSize;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
 };
