@@ -8,8 +8,8 @@ Layers inside the engine, from the bottom up (a layer may include the ones liste
   services   engine/services/      on core
   context    engine/engine.h       on services, core
   ui         engine/ui/            on context, services, core
-  sdl        engine/backend/sdl/   on services, core (the small interfaces)
-  headless   engine/backend/headless/  on services, core
+  backend    engine/backend/NAME/  on services, core (the small interfaces), one folder per
+                                   backend (sdl, headless, curl, ...) that never includes another
 Outside the engine: game/ on the engine above its backends; host/ on everything.
 
 Usage: check_layers.py [SOURCE_ROOT]
@@ -25,12 +25,18 @@ ALLOWED = {
     "services": {"services", "core"},
     "context": {"context", "services", "core"},
     "ui": {"ui", "context", "services", "core"},
-    "sdl": {"sdl", "services", "core"},
-    "headless": {"headless", "services", "core"},
     "game": {"game"} | ENGINE_BELOW_BACKENDS,
-    "host": {"host", "game", "sdl", "headless"} | ENGINE_BELOW_BACKENDS,
+    "host": {"host", "game"} | ENGINE_BELOW_BACKENDS,
 }
-MAY_INCLUDE_SDL = {"sdl", "host"}
+MAY_INCLUDE_SDL = {"backend sdl", "host"}
+
+
+def allowed(layer, target_layer):
+    if layer.startswith("backend "):
+        return target_layer in (layer, "services", "core")
+    if layer == "host" and target_layer.startswith("backend "):
+        return True
+    return target_layer in ALLOWED[layer]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
@@ -47,7 +53,7 @@ def layer_of(path):
     if len(parts) == 2:
         return "context"  # engine/engine.h and engine/engine.cpp
     if parts[1] == "backend":
-        return parts[2] if len(parts) > 3 else None
+        return "backend " + parts[2] if len(parts) > 3 else None
     return parts[1]
 
 
@@ -59,7 +65,7 @@ def problems(root):
                 continue
             rel = path.relative_to(root).as_posix()
             layer = layer_of(rel)
-            if layer not in ALLOWED:
+            if layer not in ALLOWED and not (layer or "").startswith("backend "):
                 found.append(f"{rel}: not in a known layer (see tests/layers/check_layers.py)")
                 continue
             for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
@@ -74,7 +80,7 @@ def problems(root):
                 target_layer = layer_of(target)
                 if target_layer is None:
                     continue  # a header beside the file, or one of another tree (tests, tools)
-                if target_layer not in ALLOWED[layer]:
+                if not allowed(layer, target_layer):
                     found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
     return found
 
@@ -101,13 +107,14 @@ def self_test():
         "engine/core/director.cpp:1: core includes services (engine/services/texture_cache.h)",
         "engine/services/files.cpp:2: services includes context (engine/engine.h)",
         "engine/engine.cpp:2: context includes ui (engine/ui/label.h)",
-        "engine/ui/label.cpp:2: ui includes sdl (engine/backend/sdl/sdl_renderer.h)",
-        "engine/backend/sdl/sdl_view.cpp:3: sdl includes headless (engine/backend/headless/headless_sound.h)",
-        "engine/backend/headless/sound.cpp:1: headless includes SDL (SDL2/SDL_audio.h)",
-        "engine/backend/headless/sound.cpp:2: headless includes context (engine/engine.h)",
+        "engine/ui/label.cpp:2: ui includes backend sdl (engine/backend/sdl/sdl_renderer.h)",
+        "engine/backend/sdl/sdl_view.cpp:3: backend sdl includes backend headless"
+        " (engine/backend/headless/headless_sound.h)",
+        "engine/backend/headless/sound.cpp:1: backend headless includes SDL (SDL2/SDL_audio.h)",
+        "engine/backend/headless/sound.cpp:2: backend headless includes context (engine/engine.h)",
         "engine/misc/thing.h: not in a known layer (see tests/layers/check_layers.py)",
         "game/menu/menu.cpp:2: game includes host (host/desktop/options.h)",
-        "game/menu/menu.cpp:3: game includes sdl (engine/backend/sdl/sdl_sound.h)",
+        "game/menu/menu.cpp:3: game includes backend sdl (engine/backend/sdl/sdl_sound.h)",
         "game/menu/menu.cpp:4: game includes SDL (SDL.h)",
     }
     with tempfile.TemporaryDirectory() as folder:
