@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -194,8 +195,6 @@ TEST_F(SdlRendererTest, RefusesMalformedPictures) {
     EXPECT_FALSE(renderer->createTexture(Image{}));
 }
 
-}  // namespace
-
 // Clips nest by intersection and hold for copies, turned copies and skewed geometry alike; an
 // empty clip draws nothing; popping the last one opens the whole canvas again.
 TEST_F(SdlRendererTest, ClipsLimitEveryKindOfQuad) {
@@ -241,3 +240,94 @@ TEST_F(SdlRendererTest, ClipsLimitEveryKindOfQuad) {
         renderer->present();
     }
 }
+
+TEST_F(SdlRendererTest, RepeatedScaledCopiesGiveTheirFirstDrawsPixels) {
+    // Half-transparent pixels show whether blending still happens; an opaque picture is copied.
+    Image soft = quadrants();
+    for (std::size_t i = 3; i < soft.rgba.size(); i += 4) soft.rgba[i] = std::uint8_t(40 + i % 200);
+    auto softTexture = renderer->createTexture(soft);
+    ASSERT_TRUE(softTexture);
+    struct Case {
+        const char* what;
+        engine::Texture* picture;
+        Vec2 at;  // lower-left corner; the quad is 57.5 x 23.4 points
+        Color tint;
+    } cases[] = {
+        {"opaque, inside the canvas", texture.get(), {100.25f, 100.5f}, kWhite},
+        {"translucent, inside", softTexture.get(), {300.5f, 200.25f}, kWhite},
+        {"translucent, over the left edge", softTexture.get(), {-20.5f, 400}, kWhite},
+        {"opaque, tinted half transparent", texture.get(), {600, 300}, {255, 128, 0, 128}},
+    };
+    for (const Case& c : cases) {
+        Vec2 corners[4] = {
+            c.at, {c.at.x + 57.5f, c.at.y}, {c.at.x + 57.5f, c.at.y + 23.4f}, {c.at.x, c.at.y + 23.4f}};
+        auto frame = [&] {
+            renderer->beginFrame({30, 60, 90, 255});
+            renderer->drawQuad(*c.picture, {0, 0, 20, 20}, corners, c.tint);
+            Image canvas;
+            EXPECT_TRUE(renderer->readCanvas(canvas));
+            renderer->present();
+            return canvas;
+        };
+        Image first = frame();
+        for (int again = 0; again < 3; ++again)
+            EXPECT_TRUE(frame().rgba == first.rgba) << c.what << " " << again;
+    }
+    // A scaled opaque picture still covers what lies under it exactly as a blend would.
+    Vec2 corners[4] = {{10, 10}, {50, 10}, {50, 50}, {10, 50}};
+    for (int again = 0; again < 3; ++again) {
+        Image canvas = draw(corners);
+        EXPECT_TRUE(near(at(canvas, 15, 45), kRed, 0));
+        EXPECT_TRUE(near(at(canvas, 45, 15), kWhite, 0));
+        EXPECT_TRUE(near(at(canvas, 60, 60), kBlack, 0));
+    }
+}
+
+TEST_F(SdlRendererTest, AnOpaqueBandIsCopiedWithTheSamePixelsAsABlend) {
+    // 20 x 60: rows 0-9 clear, 10-49 opaque stripes, 50-59 half-transparent blue.
+    auto banded = [](bool breakBand) {
+        Image image;
+        image.width = 20;
+        image.height = 60;
+        image.rgba.resize(20 * 60 * 4);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 20; ++x) {
+                std::uint8_t* p = &image.rgba[(y * 20 + x) * 4];
+                Color c = y < 10   ? Color{200, 200, 200, 0}
+                          : y < 50 ? (y % 2 ? kRed : Color{0, 255, 0, 255})
+                                   : Color{0, 0, 255, 128};
+                // The reference picture is the same but for a pixel per row that is not quite opaque.
+                if (breakBand && x == 0 && y >= 10 && y < 50) c.a = 254;
+                p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+            }
+        return image;
+    };
+    auto split = renderer->createTexture(banded(false)), whole = renderer->createTexture(banded(true));
+    ASSERT_TRUE(split && whole);
+    for (Vec2 place : {Vec2{100, 100}, Vec2{300.5f, 200.75f}, Vec2{500.25f, -20.5f}, Vec2{700, 690.5f}}) {
+        Vec2 corners[4] = {
+            place, {place.x + 20, place.y}, {place.x + 20, place.y + 60}, {place.x, place.y + 60}};
+        auto frame = [&](engine::Texture& picture) {
+            renderer->beginFrame({30, 60, 90, 255});
+            renderer->drawQuad(picture, {0, 0, 20, 60}, corners, kWhite);
+            Image canvas;
+            EXPECT_TRUE(renderer->readCanvas(canvas));
+            renderer->present();
+            return canvas;
+        };
+        Image a = frame(*split), b = frame(*whole);
+        int differing = 0;
+        for (int y = 0; y < engine::kCanvasHeight; ++y)
+            for (int x = 0; x < engine::kCanvasWidth; ++x) {
+                std::size_t i = (std::size_t(y) * engine::kCanvasWidth + std::size_t(x)) * 4;
+                if (std::memcmp(&a.rgba[i], &b.rgba[i], 4) != 0) ++differing;
+            }
+        // Only the 40 pixels of the reference's one not-quite-opaque column may differ.
+        EXPECT_LE(differing, 40) << place.x << "," << place.y;
+        if (place.y < 0 || place.y + 60 > engine::kCanvasHeight) continue;
+        Color middle = at(a, place.x + 10, place.y + 30.5f);
+        EXPECT_TRUE(near(middle, kRed, 0) || near(middle, kGreen, 0)) << place.x << "," << place.y;
+    }
+}
+
+}  // namespace

@@ -5,10 +5,12 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/backend/sdl/sdl_gpu_check.h"
 #include "engine/core/log.h"
@@ -59,6 +61,9 @@ bool isSoftwareRasteriser(const std::string& name) {
 
 struct SdlRenderer::Core {
     SDL_Renderer* renderer = nullptr;
+    // SDL's software renderer stretches a scaled copy into a fresh surface on every draw; there a
+    // picture drawn again and again at one size keeps its stretched copy (see SdlTexture).
+    bool keepsStretchedCopies = false;
     std::mutex mutex;  // guards `live` (a texture may be released on a worker thread)
     std::unordered_set<SdlTexture*> live;
 };
@@ -67,14 +72,22 @@ namespace {
 
 class SdlTexture : public Texture {
 public:
-    SdlTexture(std::shared_ptr<SdlRenderer::Core> core, SDL_Texture* texture, int width, int height)
-        : core_(std::move(core)), texture_(texture), width_(width), height_(height) {
+    // Rows [opaqueTop, opaqueBottom) of the picture (counted from the top) are fully opaque.
+    SdlTexture(std::shared_ptr<SdlRenderer::Core> core, SDL_Texture* texture, int width, int height,
+               int opaqueTop, int opaqueBottom)
+        : core_(std::move(core)),
+          texture_(texture),
+          width_(width),
+          height_(height),
+          opaqueTop_(opaqueTop),
+          opaqueBottom_(opaqueBottom) {
         std::lock_guard<std::mutex> lock(core_->mutex);
         core_->live.insert(this);
     }
     ~SdlTexture() override {
         std::lock_guard<std::mutex> lock(core_->mutex);
         core_->live.erase(this);
+        dropStretched();
         if (texture_) SDL_DestroyTexture(texture_);
     }
     int width() const override { return width_; }
@@ -82,17 +95,100 @@ public:
 
     SDL_Texture* sdl() const { return texture_; }
     const SdlRenderer::Core* core() const { return core_.get(); }
+    // Every pixel fully opaque: drawn untinted it can be copied instead of blended (same pixels).
+    bool opaque() const { return opaqueTop_ == 0 && opaqueBottom_ == height_; }
+    // The longest run of fully opaque rows: drawn unscaled and untinted they can be copied.
+    int opaqueTop() const { return opaqueTop_; }
+    int opaqueBottom() const { return opaqueBottom_; }
     // The renderer is going away: SDL frees its textures with it.
     void release() {
+        dropStretched();
         if (texture_) SDL_DestroyTexture(texture_);
         texture_ = nullptr;
     }
 
+    // The part `source` of this picture stretched to w x h pixels by SDL's own linear filter, the
+    // very pixels SDL would blend for a scaled copy, so drawing it unscaled changes nothing on the
+    // canvas. Made on the second draw at one size in a row (a size that changes every frame, as in
+    // a scale animation, is never kept); at most a few sizes per picture. Null: draw as usual.
+    SDL_Texture* stretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h) const {
+        ++uses_;
+        for (Stretched& s : stretched_) {
+            if (s.w == w && s.h == h && sameRect(s.source, source)) {
+                s.lastUse = uses_;
+                return s.texture;
+            }
+        }
+        bool askedBefore = candidate_.w == w && candidate_.h == h && sameRect(candidate_.source, source);
+        candidate_ = Stretched{source, w, h, nullptr, uses_};
+        if (!askedBefore) return nullptr;
+        SDL_Texture* copy = makeStretched(renderer, source, w, h);
+        if (!copy) return nullptr;
+        if (stretched_.size() >= kMaxStretched) {
+            auto oldest = std::min_element(
+                stretched_.begin(), stretched_.end(),
+                [](const Stretched& a, const Stretched& b) { return a.lastUse < b.lastUse; });
+            SDL_DestroyTexture(oldest->texture);
+            stretched_.erase(oldest);
+        }
+        stretched_.push_back(Stretched{source, w, h, copy, uses_});
+        return copy;
+    }
+
 private:
+    struct Stretched {
+        SDL_Rect source{};
+        int w = 0, h = 0;
+        SDL_Texture* texture = nullptr;
+        unsigned long long lastUse = 0;
+    };
+    static constexpr std::size_t kMaxStretched = 4;
+
+    static bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+        return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+    }
+
+    SDL_Texture* makeStretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h) const {
+        SDL_Texture* copy = SDL_CreateTexture(renderer, kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h);
+        if (!copy) return nullptr;
+        SDL_Texture* previous = SDL_GetRenderTarget(renderer);
+        SDL_Rect clip{};
+        SDL_bool clipped = SDL_RenderIsClipEnabled(renderer);
+        if (clipped) SDL_RenderGetClipRect(renderer, &clip);
+        bool ok = SDL_SetRenderTarget(renderer, copy) == 0;
+        if (ok) {
+            // A plain stretch: no blending, no tint (both come when the copy is drawn).
+            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(texture_, 255, 255, 255);
+            SDL_SetTextureAlphaMod(texture_, 255);
+            ok = SDL_RenderCopy(renderer, texture_, &source, nullptr) == 0;
+            SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+        }
+        SDL_SetRenderTarget(renderer, previous);
+        SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
+        if (!ok) {
+            SDL_DestroyTexture(copy);
+            return nullptr;
+        }
+        SDL_SetTextureBlendMode(copy, SDL_BLENDMODE_BLEND);
+        return copy;
+    }
+
+    void dropStretched() {
+        for (Stretched& s : stretched_)
+            if (s.texture) SDL_DestroyTexture(s.texture);
+        stretched_.clear();
+    }
+
     std::shared_ptr<SdlRenderer::Core> core_;
     SDL_Texture* texture_;
     int width_;
     int height_;
+    int opaqueTop_, opaqueBottom_;
+    // The kept stretches are a cache: drawing through a const texture may fill it.
+    mutable std::vector<Stretched> stretched_;
+    mutable Stretched candidate_;
+    mutable unsigned long long uses_ = 0;
 };
 
 }  // namespace
@@ -114,6 +210,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(std::string& error) {
     }
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
+    core->keepsStretchedCopies = true;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(core), surface, nullptr, false));
 }
 
@@ -167,6 +264,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bo
         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && info.name && std::strcmp(info.name, "software") != 0;
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
+    core->keepsStretchedCopies = info.name && std::strcmp(info.name, "software") == 0;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(core), nullptr, target, hasVsync));
 }
 
@@ -202,7 +300,19 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
     }
     SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    return std::make_shared<SdlTexture>(core_, texture, image.width, image.height);
+    int bestTop = 0, bestBottom = 0, runTop = 0;
+    for (int y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = &image.rgba[static_cast<std::size_t>(y) * static_cast<std::size_t>(pitch)];
+        bool opaque = true;
+        for (int x = 0; opaque && x < image.width; ++x) opaque = row[4 * x + 3] == 255;
+        if (!opaque) {
+            runTop = y + 1;
+        } else if (y + 1 - runTop > bestBottom - bestTop) {
+            bestTop = runTop;
+            bestBottom = y + 1;
+        }
+    }
+    return std::make_shared<SdlTexture>(core_, texture, image.width, image.height, bestTop, bestBottom);
 }
 
 void SdlRenderer::beginFrame(Color clear) {
@@ -216,6 +326,30 @@ void SdlRenderer::beginFrame(Color clear) {
     std::optional<Rect> clip = currentClip();
     if (clip) applyClip(&*clip);
 }
+
+namespace {
+// An unscaled, untinted copy of a picture with a band of fully opaque rows: the band is copied, the
+// rows above and below it blended (per pixel the same result, at a fraction of the cost). Whole
+// pixel rows, placed where SDL places the whole copy. False when there is no band worth splitting.
+bool drawOpaqueBand(SDL_Renderer* r, const SdlTexture& texture, const SDL_Rect& src, const SDL_FRect& dst) {
+    constexpr int kWorthIt = 32;  // rows
+    int top = std::max(src.y, texture.opaqueTop()), bottom = std::min(src.y + src.h, texture.opaqueBottom());
+    if (bottom - top < kWorthIt || texture.opaque()) return false;
+    SDL_Texture* tex = texture.sdl();
+    int y0 = static_cast<int>(dst.y);  // SDL's own whole-pixel place of the copy
+    auto part = [&](int from, int to, SDL_BlendMode mode) {
+        if (to <= from) return;
+        SDL_Rect rows{src.x, from, src.w, to - from};
+        SDL_FRect at{dst.x, static_cast<float>(y0 + (from - src.y)), dst.w, static_cast<float>(to - from)};
+        SDL_SetTextureBlendMode(tex, mode);
+        SDL_RenderCopyF(r, tex, &rows, &at);
+    };
+    part(src.y, top, SDL_BLENDMODE_BLEND);
+    part(top, bottom, SDL_BLENDMODE_NONE);
+    part(bottom, src.y + src.h, SDL_BLENDMODE_BLEND);
+    return true;
+}
+}  // namespace
 
 void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) {
     const auto* sdlTexture = dynamic_cast<const SdlTexture*>(&texture);
@@ -247,8 +381,30 @@ void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec
         SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
         SDL_SetTextureAlphaMod(tex, tint.a);
         if (!mirrored && std::fabs(uy) < 1e-3f * w && ux > 0.0f) {
+            SDL_BlendMode mode =
+                sdlTexture->opaque() && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND;
+            SDL_SetTextureBlendMode(tex, mode);
+            // SDL's software renderer blends a scaled copy from a stretch into a surface of the
+            // destination's whole-pixel size; a kept stretch gives the same pixels (not under a
+            // clip, where SDL stretches only the visible part).
+            int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
+            if (core_->keepsStretchedCopies && (iw != src.w || ih != src.h) && iw > 0 && ih > 0 &&
+                !currentClip()) {
+                SDL_Texture* copy = sdlTexture->stretched(r, src, iw, ih);
+                if (copy) {
+                    SDL_SetTextureBlendMode(copy, mode);
+                    SDL_SetTextureColorMod(copy, tint.r, tint.g, tint.b);
+                    SDL_SetTextureAlphaMod(copy, tint.a);
+                    SDL_FRect at{dst.x, dst.y, static_cast<float>(iw), static_cast<float>(ih)};
+                    SDL_RenderCopyF(r, copy, nullptr, &at);
+                    return;
+                }
+            }
+            if (iw == src.w && ih == src.h && tint.a == 255 && drawOpaqueBand(r, *sdlTexture, src, dst))
+                return;
             SDL_RenderCopyF(r, tex, &src, &dst);
         } else {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);  // a turned copy has clear corners
             SDL_RenderCopyExF(r, tex, &src, &dst, angle, nullptr,
                               mirrored ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE);
         }
@@ -266,6 +422,7 @@ void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec
     static const int kIndices[6] = {3, 2, 1, 3, 1, 0};
     SDL_SetTextureColorMod(tex, 255, 255, 255);
     SDL_SetTextureAlphaMod(tex, 255);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_RenderGeometry(r, tex, vertices, 4, kIndices, 6);
 }
 
