@@ -13,6 +13,7 @@
 #include "engine/ui/picture.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/game_scene.h"
 #include "game/challenge/song_list.h"
 #include "game/menu/main_scene.h"
 
@@ -215,4 +216,5 @@ void SelectScene::jinruyouxi(engine::Button& sender) {
     if (i >= songPaths.size()) return;
     lujing = songPaths[i];
     gequmingzi = songNames[i];
+    replaceWith(GameScene::createScene());
 }

@@ -25,7 +25,7 @@ public:
     // Reads the list file named by `leixing` and rebuilds the four lists of the rows.
     void qiegequpu();
     // Any touch event of an enabled start button: stores the row's song in `lujing` and
-    // `gequmingzi`.
+    // `gequmingzi` and replaces the screen with the play scene.
     void jinruyouxi(engine::Button& sender);
 
     // The table's data source and delegate.

@@ -1,7 +1,7 @@
 """The song list through the real program, headless with a fixed step: the menu's challenge button
 opens it with the results stored in the writable folder's "store.sqlite", a category button shows
-another list, the back button returns to the menu; a broken store file is kept aside and the game
-goes on with a fresh one."""
+another list, the back button returns to the menu, a start button opens the play scene; a broken
+store file is kept aside and the game goes on with a fresh one."""
 
 import os
 import sqlite3
@@ -19,7 +19,11 @@ at 12.5 tap 250 140
 at 13 tree minyue.json
 at 13.5 tap 1180 680
 at 14 tree back.json
-at 14 quit
+at 14.5 tap 900 450
+at 15 tree again.json
+at 15.5 tap 1050 510
+at 16 tree game.json
+at 16 quit
 """
 
 NUMBER_TAG, NAME_TAG, SCORE_TAG, LOCK_TAG = 1132, 11111, 1000, 1214
@@ -97,6 +101,11 @@ class StoredResultsTest(unittest.TestCase):
 
     def test_the_back_button_returns_to_the_menu(self):
         self.assertEqual(self.tree("back.json")["scene"], "MainScene")
+
+    def test_opened_again_it_shows_the_first_category_and_a_start_button_starts_the_song(self):
+        again = rows(self.tree("again.json"))
+        self.assertEqual(again[0]["name"], self.pop[0])
+        self.assertEqual(self.tree("game.json")["scene"], "GameScene")
 
 
 class BrokenStoreTest(unittest.TestCase):

@@ -239,7 +239,7 @@ TEST_F(SongList, ALockedStartButtonDoesNotReact) {
     EXPECT_EQ(lujing, "");
 }
 
-TEST_F(SongList, AStartButtonChoosesItsSongAsSoonAsItIsTouched) {
+TEST_F(SongList, AStartButtonStartsItsSongAsSoonAsItIsTouched) {
     store("流行1", "85");
     open();
     table()->setContentOffset(80, false);  // row 1 now at the top: its button moved with it
@@ -248,6 +248,8 @@ TEST_F(SongList, AStartButtonChoosesItsSongAsSoonAsItIsTouched) {
     harness.frame();
     EXPECT_EQ(lujing, "pop1.xml");
     EXPECT_EQ(gequmingzi, "流行1");
+    harness.frame();
+    EXPECT_EQ(harness.sceneName(), "GameScene");
     harness.director().touchEnded(0, {kStartX, rowCentreY(1, 80)});
     harness.frame();
 }
