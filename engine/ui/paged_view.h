@@ -2,10 +2,8 @@
 // that passes a third of the view's width, or a quick flick, turns one page in its direction; the
 // view then settles on that page (or back on its own) with a short ease-out. There is no turn past
 // the first or the last page: a drag beyond them gives way at a third of the finger's distance and
-// springs back. The view owns its pages' positions. Main thread only.
-//
-// The view does not clip: while a page slides in, the neighbouring page shows beyond the view's
-// edges. Views as wide as the canvas (the score viewer) show nothing of it.
+// springs back. The view owns its pages' positions, and its pages draw and take touches only
+// inside its rectangle. Main thread only.
 #pragma once
 
 #include <functional>
@@ -52,6 +50,7 @@ public:
 
     void setPageTurnHandler(PageTurnHandler handler) { turned_ = std::move(handler); }
 
+    std::optional<Rect> clipBox() const override { return canvasBox(); }
     void dumpFields(std::string& out) const override;
 
     bool onTouchBegan(const Touch& touch) override;
