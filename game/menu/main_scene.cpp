@@ -4,14 +4,18 @@
 
 #include <functional>
 
+#include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/engine.h"
+#include "engine/services/http_client.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
+#include "game/app/score_server.h"
 #include "game/app/screen_factory.h"
 #include "game/challenge/select_scene.h"
 #include "game/drums/jiazigu.h"
 #include "game/keyboard/tanzoumoshi.h"
+#include "game/notation/select_puzi.h"
 
 namespace {
 // A button with one picture for its normal and pressed state and no disabled picture.
@@ -57,6 +61,7 @@ bool MainScene::init() {
     if (exit) exit->setClickHandler([this](engine::Button& sender) { tuichu(sender); });
     if (drums) drums->setClickHandler([this](engine::Button&) { tojiazigu(); });
     if (freePlay) freePlay->setClickHandler([this](engine::Button&) { ToTanzoumoshi(); });
+    if (scoreLibrary) scoreLibrary->setClickHandler([this](engine::Button&) { dongzuo(); });
 
     for (const auto& button : {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums}) {
         if (button) addChild(button);
@@ -101,4 +106,33 @@ void MainScene::tojiazigu() {
 
 void MainScene::ToTanzoumoshi() {
     engine::Engine::get().director().replaceScene(Tanzoumoshi::createScene());
+}
+
+void MainScene::dongzuo() {
+    float w = visibleSize.width, h = visibleSize.height;
+    if (auto spinner = engine::Picture::create("xuanzhuan1.png")) {
+        spinner->setPosition(w / 2, h / 2);
+        addChild(spinner, 1000);
+        spinner->runAction(engine::repeatForever(engine::rotateBy(2.0, 360)));
+    }
+    runAction(engine::sequence(engine::call([this] { xiazaiqupu(); }), engine::delay(2.0),
+                               engine::call([this] { ToSelectpuzi(); })));
+}
+
+void MainScene::xiazaiqupu() {
+    engine::HttpClient& client = engine::Engine::get().http();
+    auto request = engine::HttpRequest::create();
+    request->setType(engine::HttpRequestType::Get);
+    request->setUrl(scoreIndexUrl());
+    // No owner: the handler stores the index whatever screen is running when it arrives.
+    request->setHandler(&SelectPuzi::onGetFinished);
+    request->setData(SelectPuzi::kRequestData);
+    request->setTag("getlist");
+    client.setConnectTimeout(SelectPuzi::kConnectTimeout);
+    client.setReadTimeout(SelectPuzi::kReadTimeout);
+    client.send(std::move(request));
+}
+
+void MainScene::ToSelectpuzi() {
+    engine::Engine::get().director().replaceScene(SelectPuzi::createScene());
 }

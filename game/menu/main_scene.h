@@ -31,6 +31,13 @@ public:
     void tojiazigu();
     // Replaces the menu with the free-play keyboards.
     void ToTanzoumoshi();
+    // The score-library button: a spinner over the menu, the index request, and 2.0 s later the
+    // score list (which reads whatever index the writable folder holds by then).
+    void dongzuo();
+    // Sends the score-index request; its response is stored by SelectPuzi::onGetFinished.
+    void xiazaiqupu();
+    // Replaces the menu with a new score list.
+    void ToSelectpuzi();
 
     // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).
     engine::Picture* tutorial() const { return tutorialOverlay.lock().get(); }
