@@ -255,8 +255,9 @@ void SelectPuzi::Tojinrujianpu() {
 }
 
 void SelectPuzi::selectionFailed(const char* why) {
+    logDebug("score not opened: %s", why);
     markRow(-1);
-    auto notice = engine::Label::create(std::string("乐谱下载失败：") + why, "", 24);
+    auto notice = engine::Label::create("乐谱下载失败，请稍后再试", "", 24);
     notice->setTextColor(engine::Color{255, 236, 200, 255});
     notice->setPosition(640, 14);
     addChild(notice, 101);

@@ -79,6 +79,7 @@ private:
     };
     void sendPageRequest(const PageRequest& request);
     void onPageFinished(const PageRequest& request, const engine::HttpResponse& response);
+    // Ends a selection that cannot open the viewer: the row stops its spinner, a short notice shows.
     void selectionFailed(const char* why);
     void markRow(int row);
 

@@ -285,11 +285,36 @@ TEST_F(ScoreLibrary, AFailingSecondPageKeepsTheListAndATouchStartsAnew) {
     serve("/p/1.jpg", picture("back.png"));
     serve("/korvel/image1.php", index({{"两页", {"/p/1.jpg", "/p/2.jpg"}}}));
     openList();
-    tapRow(0);
+    auto* list = harness.screen<SelectPuzi>();
+    // While the pages are on their way the row turns a spinner.
+    auto spinnerOnRow0 = [&] {
+        auto cell = list->table()->rowViewAt(0);
+        for (const auto& child : cell->children().at(0)->children()) {
+            auto* picture = dynamic_cast<engine::Picture*>(child.get());
+            if (picture && picture->shownName() == "xuanzhuan1.png") return true;
+        }
+        return false;
+    };
+    list->kaishigame(0);
+    EXPECT_EQ(list->pendingRow(), 0);
+    EXPECT_TRUE(spinnerOnRow0());
+    harness.frame();
     EXPECT_EQ(harness.sceneName(), "SelectPuzi");
     EXPECT_EQ(quputupian, (std::vector<std::string>{writable() + "1.png"}));
-    EXPECT_EQ(harness.screen<SelectPuzi>()->pendingRow(), -1);  // no spinner left turning
+    EXPECT_EQ(list->pendingRow(), -1);
+    EXPECT_FALSE(spinnerOnRow0());
     EXPECT_EQ(rowTitles(), (std::vector<std::string>{"两页"}));
+    // A short notice says so, and goes again.
+    auto notice = [&] {
+        for (const auto& child : list->children()) {
+            auto* label = dynamic_cast<engine::Label*>(child.get());
+            if (label && label->text().rfind("乐谱下载失败", 0) == 0) return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(notice());
+    harness.runUntil(harness.director().time() + 3);
+    EXPECT_FALSE(notice());
 
     serve("/p/2.jpg", picture("cell.png"));
     tapRow(0);
