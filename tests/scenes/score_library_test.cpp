@@ -201,6 +201,19 @@ TEST_F(ScoreLibrary, TheIndexBecomesRowsFromTheTopAndAFailedOneKeepsTheOld) {
         EXPECT_EQ(rowTitles(), (std::vector<std::string>{"小星星", "茉莉花", "欢乐颂"}));
     }
     EXPECT_EQ(writableFiles(), (std::set<std::string>{"jianpu.json"}));
+
+    // An index that arrives while the list is up is stored but shown only when the list is rebuilt.
+    engine::HttpResponse late;
+    late.succeeded = true;
+    late.statusCode = 200;
+    late.body = index({{"新曲", {"/p/new.jpg"}}});
+    SelectPuzi::onGetFinished(harness.engine().http(), late);
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"小星星", "茉莉花", "欢乐颂"}));
+    harness.tap(1200, 680);
+    harness.frame();
+    serve("/korvel/image1.php", Answer{404, ""});
+    openList();
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"新曲"}));
 }
 
 TEST_F(ScoreLibrary, OneTwoAndThreePageScoresOpenTheViewerWithTheirPagesInOrder) {
