@@ -186,6 +186,89 @@ TEST_F(SdlRendererTest, TexturesMayOutliveTheirRenderer) {
     foreign.reset();
 }
 
+TEST_F(SdlRendererTest, AFrameThatRepeatsTheCanvasIsNotDrawnAndAnyChangeIs) {
+    const Vec2 corners[4] = {{100, 100}, {140, 100}, {140, 140}, {100, 140}};
+    const Vec2 moved[4] = {{101, 100}, {141, 100}, {141, 140}, {101, 140}};
+    auto second = renderer->createTexture(quadrants());
+    struct Frame {
+        Color clear;
+        const engine::Texture* texture;
+        const Vec2* corners;
+        engine::Rect source;
+        Color tint;
+        bool clipped;
+    };
+    const Frame base{kBlack, texture.get(), corners, {0, 0, 20, 20}, kWhite, false};
+    struct Case {
+        const char* name;
+        Frame frame;
+    } changes[] = {
+        {"clear colour", {kBlue, texture.get(), corners, {0, 0, 20, 20}, kWhite, false}},
+        {"another texture of the same picture",
+         {kBlack, second.get(), corners, {0, 0, 20, 20}, kWhite, false}},
+        {"a corner", {kBlack, texture.get(), moved, {0, 0, 20, 20}, kWhite, false}},
+        {"source", {kBlack, texture.get(), corners, {0, 0, 10, 20}, kWhite, false}},
+        {"tint", {kBlack, texture.get(), corners, {0, 0, 20, 20}, {255, 255, 255, 254}, false}},
+        {"clip", {kBlack, texture.get(), corners, {0, 0, 20, 20}, kWhite, true}},
+    };
+    auto run = [&](const Frame& f) {
+        renderer->beginFrame(f.clear);
+        if (f.clipped) renderer->pushClip({0, 0, 120, 720});
+        renderer->drawQuad(*f.texture, f.source, f.corners, f.tint);
+        if (f.clipped) renderer->popClip();
+        renderer->present();
+        Image canvas;
+        EXPECT_TRUE(renderer->readCanvas(canvas));
+        return canvas;
+    };
+    const Image expected = run(base);
+    for (const Case& c : changes) {
+        SCOPED_TRACE(c.name);
+        std::uint64_t before = renderer->canvasDraws();
+        Image again = run(base);  // the same frame: the canvas is kept as it is
+        EXPECT_EQ(renderer->canvasDraws(), before);
+        EXPECT_TRUE(again.rgba == expected.rgba);
+        Image changed = run(c.frame);
+        EXPECT_EQ(renderer->canvasDraws(), before + 1);
+        // A new texture of the same picture is drawn anew, to the same pixels.
+        EXPECT_EQ(changed.rgba == expected.rgba, c.frame.texture != texture.get());
+        EXPECT_TRUE(run(base).rgba == expected.rgba);
+    }
+    // A texture the frame drew may be dropped before the frame is shown: the frame keeps it.
+    auto passing = renderer->createTexture(quadrants());
+    renderer->beginFrame(kBlack);
+    renderer->drawQuad(*passing, {0, 0, 20, 20}, moved, kWhite);
+    passing.reset();
+    Image canvas;
+    ASSERT_TRUE(renderer->readCanvas(canvas));
+    EXPECT_TRUE(near(at(canvas, 105, 135), kRed));
+}
+
+TEST_F(SdlRendererTest, OpaquePicturesCoverWithoutBlendingToTheSamePixels) {
+    // A stretched opaque picture over a coloured canvas, against the same picture with one pixel
+    // barely translucent (so it is blended): alike everywhere but next to that pixel.
+    Image opaque = quadrants(), blended = quadrants();
+    blended.rgba[(19 * 20 + 19) * 4 + 3] = 254;
+    auto cover = renderer->createTexture(opaque), blend = renderer->createTexture(blended);
+    const Vec2 corners[4] = {{100, 100}, {357, 100}, {357, 291}, {100, 291}};
+    auto drawOver = [&](const engine::Texture& t, Color tint) {
+        renderer->beginFrame({30, 60, 90, 255});
+        renderer->drawQuad(t, {0, 0, 20, 20}, corners, tint);
+        Image canvas;
+        EXPECT_TRUE(renderer->readCanvas(canvas));
+        return canvas;
+    };
+    Image a = drawOver(*cover, kWhite), b = drawOver(*blend, kWhite);
+    int differing = 0;
+    for (float y = 100.5f; y < 291; y += 1.0f)
+        for (float x = 100.5f; x < 357; x += 1.0f)
+            if (x < 330 || y > 125) differing += !(at(a, x, y) == at(b, x, y));
+    EXPECT_EQ(differing, 0);
+    // Tinted translucent, an opaque picture still shows the canvas through it.
+    Image faded = drawOver(*cover, {255, 255, 255, 128});
+    EXPECT_TRUE(near(at(faded, 110, 280), {143, 30, 45, 255}));
+}
+
 TEST_F(SdlRendererTest, RefusesMalformedPictures) {
     Image bad;
     bad.width = 4;

@@ -70,7 +70,7 @@ struct SdlRenderer::Core {
 
 namespace {
 
-class SdlTexture : public Texture {
+class SdlTexture : public Texture, public std::enable_shared_from_this<SdlTexture> {
 public:
     // Rows [opaqueTop, opaqueBottom) of the picture (counted from the top) are fully opaque.
     SdlTexture(std::shared_ptr<SdlRenderer::Core> core, SDL_Texture* texture, int width, int height,
@@ -191,6 +191,10 @@ private:
     mutable unsigned long long uses_ = 0;
 };
 
+bool sameRect(const Rect& a, const Rect& b) {
+    return a.x0 == b.x0 && a.y0 == b.y0 && a.x1 == b.x1 && a.y1 == b.y1;
+}
+
 }  // namespace
 
 SdlRenderer::SdlRenderer(std::shared_ptr<Core> core, SDL_Surface* surface, SDL_Texture* target, bool vsync)
@@ -265,10 +269,16 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bo
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
     core->keepsStretchedCopies = info.name && std::strcmp(info.name, "software") == 0;
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(core), nullptr, target, hasVsync));
+    std::unique_ptr<SdlRenderer> made(new SdlRenderer(std::move(core), nullptr, target, hasVsync));
+    SDL_AddEventWatch(watchEvents, made.get());
+    return made;
 }
 
 SdlRenderer::~SdlRenderer() {
+    if (target_) SDL_DelEventWatch(watchEvents, this);
+    // The kept quads let go of their textures first: a texture's end takes the lock below.
+    frame_.clear();
+    shown_.clear();
     std::lock_guard<std::mutex> lock(core_->mutex);
     for (SdlTexture* texture : core_->live) texture->release();
     if (target_) SDL_DestroyTexture(target_);
@@ -315,16 +325,100 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
     return std::make_shared<SdlTexture>(core_, texture, image.width, image.height, bestTop, bestBottom);
 }
 
+int SdlRenderer::watchEvents(void* self, SDL_Event* event) {
+    auto* renderer = static_cast<SdlRenderer*>(self);
+    if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
+        renderer->canvasLost_.store(true);
+        renderer->windowDirty_.store(true);
+    } else if (event->type == SDL_WINDOWEVENT) {
+        switch (event->window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                SDL_Window* window = SDL_RenderGetWindow(renderer->core_->renderer);
+                if (window && event->window.windowID == SDL_GetWindowID(window))
+                    renderer->windowDirty_.store(true);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+    return 0;
+}
+
+bool SdlRenderer::sameQuads(const std::vector<Quad>& a, const std::vector<Quad>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Quad &p = a[i], &q = b[i];
+        // The same texture object: kept alive by the quads, its address cannot have been reused.
+        if (p.texture != q.texture || !sameRect(p.source, q.source) || !(p.tint == q.tint)) return false;
+        for (int c = 0; c < 4; ++c)
+            if (!(p.corners[c] == q.corners[c])) return false;
+        if (p.clip.has_value() != q.clip.has_value() || (p.clip && !sameRect(*p.clip, *q.clip))) return false;
+    }
+    return true;
+}
+
 void SdlRenderer::beginFrame(Color clear) {
+    frame_.clear();
+    frameClear_ = clear;
+    framePending_ = true;
+}
+
+void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) {
+    const auto* sdlTexture = dynamic_cast<const SdlTexture*>(&texture);
+    if (!sdlTexture || !sdlTexture->sdl() || sdlTexture->core() != core_.get()) return;
+    if (source.x1 <= source.x0 || source.y1 <= source.y0) return;
+    Quad quad{sdlTexture->shared_from_this(),
+              source,
+              {corners[0], corners[1], corners[2], corners[3]},
+              tint,
+              currentClip()};
+    if (framePending_) {
+        frame_.push_back(std::move(quad));
+        return;
+    }
+    // Drawn after the frame was read back: straight onto the canvas, which then holds it too.
+    if (target_) SDL_SetRenderTarget(core_->renderer, target_);
+    setClip(quad.clip);
+    draw(quad);
+    shown_.push_back(std::move(quad));
+    canvasChanged_ = true;
+}
+
+void SdlRenderer::finishFrame() {
+    if (!framePending_) return;
+    framePending_ = false;
+    if (canvasLost_.exchange(false)) canvasValid_ = false;
+    if (canvasValid_ && frameClear_ == shownClear_ && sameQuads(frame_, shown_)) {
+        frame_.clear();
+        return;
+    }
     SDL_Renderer* r = core_->renderer;
     if (target_) SDL_SetRenderTarget(r, target_);
-    // The whole canvas is cleared; the clip a drawing pass has pushed holds again for its quads.
+    // The whole canvas is cleared; each quad then draws under the clip it was given with.
     SDL_RenderSetClipRect(r, nullptr);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
-    SDL_SetRenderDrawColor(r, clear.r, clear.g, clear.b, clear.a);
+    SDL_SetRenderDrawColor(r, frameClear_.r, frameClear_.g, frameClear_.b, frameClear_.a);
     SDL_RenderClear(r);
-    std::optional<Rect> clip = currentClip();
-    if (clip) applyClip(&*clip);
+    std::optional<Rect> clip;
+    for (const Quad& quad : frame_) {
+        if (quad.clip.has_value() != clip.has_value() || (quad.clip && !sameRect(*quad.clip, *clip))) {
+            setClip(quad.clip);
+            clip = quad.clip;
+        }
+        draw(quad);
+    }
+    shown_.swap(frame_);
+    frame_.clear();
+    shownClear_ = frameClear_;
+    canvasValid_ = true;
+    canvasChanged_ = true;
+    ++canvasDraws_;
 }
 
 namespace {
@@ -351,12 +445,14 @@ bool drawOpaqueBand(SDL_Renderer* r, const SdlTexture& texture, const SDL_Rect& 
 }
 }  // namespace
 
-void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) {
-    const auto* sdlTexture = dynamic_cast<const SdlTexture*>(&texture);
-    if (!sdlTexture || !sdlTexture->sdl() || sdlTexture->core() != core_.get()) return;
+void SdlRenderer::draw(const Quad& quad) {
+    const auto* sdlTexture = static_cast<const SdlTexture*>(quad.texture.get());
     SDL_Texture* tex = sdlTexture->sdl();
+    if (!tex) return;
     SDL_Renderer* r = core_->renderer;
-    if (source.x1 <= source.x0 || source.y1 <= source.y0) return;
+    const Rect& source = quad.source;
+    const Vec2* corners = quad.corners;
+    Color tint = quad.tint;
 
     // Corners in canvas pixels (y down): bottom-left, bottom-right, top-right, top-left.
     Point p[4];
@@ -389,7 +485,7 @@ void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec
             // clip, where SDL stretches only the visible part).
             int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
             if (core_->keepsStretchedCopies && (iw != src.w || ih != src.h) && iw > 0 && ih > 0 &&
-                !currentClip()) {
+                !quad.clip) {
                 SDL_Texture* copy = sdlTexture->stretched(r, src, iw, ih);
                 if (copy) {
                     SDL_SetTextureBlendMode(copy, mode);
@@ -427,6 +523,7 @@ void SdlRenderer::drawQuad(const Texture& texture, const Rect& source, const Vec
 }
 
 bool SdlRenderer::readCanvas(Image& out) {
+    finishFrame();
     out.width = kCanvasWidth;
     out.height = kCanvasHeight;
     out.rgba.assign(static_cast<std::size_t>(kCanvasWidth) * kCanvasHeight * 4, 0);
@@ -439,7 +536,7 @@ bool SdlRenderer::readCanvas(Image& out) {
     return true;
 }
 
-void SdlRenderer::applyClip(const Rect* clip) {
+void SdlRenderer::setClip(const std::optional<Rect>& clip) {
     SDL_Renderer* r = core_->renderer;
     if (!clip) {
         SDL_RenderSetClipRect(r, nullptr);
@@ -456,11 +553,21 @@ void SdlRenderer::applyClip(const Rect* clip) {
 }
 
 void SdlRenderer::present() {
+    finishFrame();
     SDL_Renderer* r = core_->renderer;
     if (!target_) {
-        SDL_RenderFlush(r);
+        if (canvasChanged_) SDL_RenderFlush(r);
+        canvasChanged_ = false;
         return;
     }
+    // A window that shows this canvas already, at this size, is left as it is.
+    int width = 0, height = 0;
+    if (SDL_Window* window = SDL_RenderGetWindow(r)) SDL_GetWindowSize(window, &width, &height);
+    bool dirty = windowDirty_.exchange(false);
+    if (!canvasChanged_ && !dirty && width == presentedWidth_ && height == presentedHeight_) return;
+    canvasChanged_ = false;
+    presentedWidth_ = width;
+    presentedHeight_ = height;
     SDL_SetRenderTarget(r, nullptr);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);

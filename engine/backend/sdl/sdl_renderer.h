@@ -1,10 +1,16 @@
 // The engine's Renderer on SDL2's 2D renderer, used by both backends: the window draws into a
 // 1280 x 720 target texture that present() stretches over the window; the headless backend draws
 // with SDL's software renderer into a 1280 x 720 surface in memory (same pixels on any machine).
+// A frame's quads are kept and drawn when the frame is read or shown: a frame that repeats the one
+// the canvas holds draws nothing, and the window is not shown again for it.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/renderer.h"
 
@@ -12,6 +18,7 @@ struct SDL_Renderer;
 struct SDL_Window;
 struct SDL_Surface;
 struct SDL_Texture;
+union SDL_Event;
 
 namespace engine {
 
@@ -40,18 +47,48 @@ public:
     std::string driverName() const;
     // True when present() waits for the display's vertical blank.
     bool vsync() const { return vsync_; }
+    // Frames drawn onto the canvas so far (a frame that repeats the canvas is not drawn).
+    std::uint64_t canvasDraws() const { return canvasDraws_; }
 
     // Shared with the textures so that a texture outliving its renderer is released safely.
     struct Core;
 
 private:
-    void applyClip(const Rect* clip) override;
+    // One drawQuad() of a frame, with the clip in force then; it keeps its texture alive until the
+    // canvas no longer shows it.
+    struct Quad {
+        std::shared_ptr<const Texture> texture;
+        Rect source;
+        Vec2 corners[4];
+        Color tint;
+        std::optional<Rect> clip;
+    };
+
     SdlRenderer(std::shared_ptr<Core> core, SDL_Surface* surface, SDL_Texture* target, bool vsync);
+    static bool sameQuads(const std::vector<Quad>& a, const std::vector<Quad>& b);
+    // Draws the frame's quads onto the canvas, unless the canvas holds exactly those already.
+    void finishFrame();
+    void draw(const Quad& quad);
+    void setClip(const std::optional<Rect>& clip);
+    // Watches SDL's events for this window: exposed, resized or reset, it must be shown again.
+    static int watchEvents(void* self, SDL_Event* event);
 
     std::shared_ptr<Core> core_;
     SDL_Surface* surface_ = nullptr;  // headless canvas (owned), or null
     SDL_Texture* target_ = nullptr;   // window canvas (owned), or null
     bool vsync_ = false;
+
+    std::vector<Quad> frame_;  // the frame begun last, while it is pending
+    std::vector<Quad> shown_;  // what the canvas holds, on shownClear_
+    Color frameClear_{}, shownClear_{};
+    bool framePending_ = false;
+    bool canvasValid_ = false;
+    bool canvasChanged_ = true;  // drawn since the window last showed it
+    std::uint64_t canvasDraws_ = 0;
+    int presentedWidth_ = 0;  // the window's size in pixels when it last showed the canvas
+    int presentedHeight_ = 0;
+    std::atomic<bool> windowDirty_{false};  // from the event watch
+    std::atomic<bool> canvasLost_{false};
 };
 
 }  // namespace engine
