@@ -17,7 +17,13 @@ namespace engine {
 
 namespace {
 
+// The longest sound decoded: ten minutes. The game's samples last seconds; the limit keeps a broken
+// or hostile file from filling memory.
 constexpr double kMaxSeconds = 600.0;
+constexpr const char* kTooLong = "sound longer than ten minutes";
+bool longerThanLimit(double frames, double rate) {
+    return frames > kMaxSeconds * rate;
+}
 // Rates a real recording has. Outside them a file is refused: a header claiming 2 Hz would ask the
 // rate converter for 22050 output frames per input frame.
 constexpr long kMinRate = 4000;
@@ -73,7 +79,7 @@ void appendFrames(SampleBuffer& out, const float* data, std::size_t frames, int 
 }
 
 bool tooLong(const SampleBuffer& out) {
-    return static_cast<double>(out.frames()) > kMaxSeconds * out.sampleRate;
+    return longerThanLimit(static_cast<double>(out.frames()), out.sampleRate);
 }
 
 // --- WAV ------------------------------------------------------------------------------------
@@ -85,13 +91,21 @@ std::uint16_t le16(const unsigned char* p) {
     return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
 }
 
-std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& error) {
-    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t size = bytes.size();
-    int format = 0, channels = 0, bits = 0;
+// Where a WAV file keeps its samples and how they are stored, as its chunks tell.
+struct WavLayout {
+    int format = 0;  // 1 integer PCM, 3 IEEE float (the sub-format of an extensible file)
+    int channels = 0;
+    int bits = 0;
     std::uint32_t rate = 0;
     const unsigned char* data = nullptr;
-    std::size_t dataSize = 0;
+    std::size_t dataSize = 0;  // bytes; a cut-off file keeps what it has
+};
+
+// Walks the RIFF chunks up to the data chunk, reading the format chunk on the way. False (and
+// `error` set) when the format chunk is cut short or no usable format and data were found.
+bool readWavLayout(const std::string& bytes, WavLayout& layout, std::string& error) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t size = bytes.size();
     std::size_t pos = 12;
     while (pos + 8 <= size) {
         std::uint32_t chunkSize = le32(b + pos + 4);
@@ -100,77 +114,91 @@ std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& e
         if (std::memcmp(b + pos, "fmt ", 4) == 0) {
             if (chunkSize < 16 || chunkSize > available) {
                 error = "WAV format chunk is cut short";
-                return nullptr;
+                return false;
             }
-            format = le16(body);
-            channels = le16(body + 2);
-            rate = le32(body + 4);
-            bits = le16(body + 14);
-            if (format == 0xFFFE && chunkSize >= 40) format = le16(body + 24);  // extensible: sub-format
+            layout.format = le16(body);
+            layout.channels = le16(body + 2);
+            layout.rate = le32(body + 4);
+            layout.bits = le16(body + 14);
+            if (layout.format == 0xFFFE && chunkSize >= 40) layout.format = le16(body + 24);  // extensible
         } else if (std::memcmp(b + pos, "data", 4) == 0) {
-            data = body;
-            dataSize = std::min<std::size_t>(chunkSize, available);  // a cut-off file keeps what it has
+            layout.data = body;
+            layout.dataSize = std::min<std::size_t>(chunkSize, available);
             break;
         }
         if (chunkSize > available) break;
         pos += 8 + chunkSize + (chunkSize & 1);
     }
-    if (!data || channels <= 0 || !usableRate(static_cast<long>(rate))) {
+    if (!layout.data || layout.channels <= 0 || !usableRate(static_cast<long>(layout.rate))) {
         error = "WAV file without a usable format or data chunk";
-        return nullptr;
+        return false;
     }
-    const bool pcm = format == 1 && (bits == 8 || bits == 16 || bits == 24 || bits == 32);
-    const bool floating = format == 3 && (bits == 32 || bits == 64);
+    return true;
+}
+
+// One stored value as a float of full scale 1.
+float wavValue(const unsigned char* p, bool pcm, int bits) {
+    if (pcm) {
+        switch (bits) {
+            case 8:
+                return (static_cast<int>(p[0]) - 128) / 128.0f;
+            case 16:
+                return static_cast<std::int16_t>(le16(p)) / 32768.0f;
+            case 24: {
+                std::int32_t s = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) |
+                                                           (static_cast<std::uint32_t>(p[2]) << 24));
+                return static_cast<float>(s / 2147483648.0);
+            }
+            default:
+                return static_cast<float>(static_cast<std::int32_t>(le32(p)) / 2147483648.0);
+        }
+    }
+    if (bits == 32) {
+        float v;
+        std::uint32_t u = le32(p);
+        std::memcpy(&v, &u, 4);
+        return v;
+    }
+    std::uint64_t u = le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &u, 8);
+    return static_cast<float>(d);
+}
+
+// Converts the samples of a read layout into float frames (the first two channels).
+std::shared_ptr<SampleBuffer> convertWavSamples(const WavLayout& layout, std::string& error) {
+    const bool pcm = layout.format == 1 &&
+                     (layout.bits == 8 || layout.bits == 16 || layout.bits == 24 || layout.bits == 32);
+    const bool floating = layout.format == 3 && (layout.bits == 32 || layout.bits == 64);
     if (!pcm && !floating) {
-        error =
-            "WAV encoding " + std::to_string(format) + "/" + std::to_string(bits) + " bits is not supported";
+        error = "WAV encoding " + std::to_string(layout.format) + "/" + std::to_string(layout.bits) +
+                " bits is not supported";
         return nullptr;
     }
-    const std::size_t bytesPerValue = static_cast<std::size_t>(bits / 8);
-    const std::size_t frameBytes = bytesPerValue * static_cast<std::size_t>(channels);
-    const std::size_t frames = dataSize / frameBytes;
+    const std::size_t bytesPerValue = static_cast<std::size_t>(layout.bits / 8);
+    const std::size_t frameBytes = bytesPerValue * static_cast<std::size_t>(layout.channels);
+    const std::size_t frames = layout.dataSize / frameBytes;
+    if (longerThanLimit(frames, layout.rate)) {
+        error = kTooLong;
+        return nullptr;
+    }
     auto out = std::make_shared<SampleBuffer>();
-    out->sampleRate = static_cast<int>(rate);
-    out->channels = std::min(channels, 2);
-    if (static_cast<double>(frames) > kMaxSeconds * rate) {
-        error = "sound longer than ten minutes";
-        return nullptr;
-    }
+    out->sampleRate = static_cast<int>(layout.rate);
+    out->channels = std::min(layout.channels, 2);
     out->samples.resize(frames * out->channels);
     for (std::size_t i = 0; i < frames; ++i) {
         for (int c = 0; c < out->channels; ++c) {
-            const unsigned char* p = data + i * frameBytes + c * bytesPerValue;
-            float v = 0.0f;
-            if (pcm) {
-                switch (bits) {
-                    case 8:
-                        v = (static_cast<int>(p[0]) - 128) / 128.0f;
-                        break;
-                    case 16:
-                        v = static_cast<std::int16_t>(le16(p)) / 32768.0f;
-                        break;
-                    case 24: {
-                        std::int32_t s = static_cast<std::int32_t>((p[0] << 8) | (p[1] << 16) |
-                                                                   (static_cast<std::uint32_t>(p[2]) << 24));
-                        v = static_cast<float>(s / 2147483648.0);
-                        break;
-                    }
-                    default:
-                        v = static_cast<float>(static_cast<std::int32_t>(le32(p)) / 2147483648.0);
-                }
-            } else if (bits == 32) {
-                std::uint32_t u = le32(p);
-                std::memcpy(&v, &u, 4);
-            } else {
-                std::uint64_t u = le32(p) | (static_cast<std::uint64_t>(le32(p + 4)) << 32);
-                double d;
-                std::memcpy(&d, &u, 8);
-                v = static_cast<float>(d);
-            }
-            out->samples[i * out->channels + c] = cleanSample(v);
+            const unsigned char* p = layout.data + i * frameBytes + c * bytesPerValue;
+            out->samples[i * out->channels + c] = cleanSample(wavValue(p, pcm, layout.bits));
         }
     }
     return out;
+}
+
+std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& error) {
+    WavLayout layout;
+    if (!readWavLayout(bytes, layout, error)) return nullptr;
+    return convertWavSamples(layout, error);
 }
 
 // --- Ogg Vorbis -----------------------------------------------------------------------------
@@ -224,7 +252,7 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
         }
         if (tooLong(*out)) {
             ov_clear(&file);
-            error = "sound longer than ten minutes";
+            error = kTooLong;
             return nullptr;
         }
     }
@@ -290,7 +318,7 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
         std::size_t frames = done / sizeof(float) / static_cast<std::size_t>(channels);
         appendFrames(*out, buffer.data(), frames, channels);
         if (tooLong(*out)) {
-            error = "sound longer than ten minutes";
+            error = kTooLong;
             return nullptr;
         }
         if (result == MPG123_DONE) break;
