@@ -10,7 +10,7 @@
 #include "game/app/screen_factory.h"
 #include "game/menu/main_scene.h"
 
-const char* const kPreloadedPictures[27] = {
+const char* const kPreloadedPictures[kPreloadedPictureCount] = {
     "drop_note_b.png", "drop.png",        "BingGo_1.png", "BingGo_2.png",   "BingGo_3.png", "BingGo_4.png",
     "chushigood.png",  "WhiteDropBg.png", "back.png",     "black_down.png", "black_up.png", "white_down.png",
     "white_up.png",    "start.png",       "start1.png",   "drop1.png",      "drop1b.png",   "drop2.png",
@@ -49,7 +49,7 @@ bool LoadingScene::init() {
 }
 
 void LoadingScene::loading() {
-    logDebug("LoadingScene::loading: %d pictures", static_cast<int>(std::size(kPreloadedPictures)));
+    logDebug("LoadingScene::loading: %d pictures", kPreloadedPictureCount);
     // The splash as owner: a completion that arrives after it is gone is not delivered.
     std::weak_ptr<const void> owner = shared_from_this();
     for (const char* file : kPreloadedPictures) {
@@ -61,7 +61,7 @@ void LoadingScene::loading() {
 
 void LoadingScene::loadingCallback(const std::shared_ptr<engine::CachedPicture>& /*sender*/) {
     ++loadedCount;
-    if (loadedCount == 27) {
+    if (loadedCount == kPreloadedPictureCount) {
         runAction(engine::sequence(engine::delay(9.0), engine::call([this] { tomain(); })));
     }
 }

@@ -34,6 +34,7 @@ private:
     int32_t loadedCount = 0;
 };
 
-// The 27 pictures the splash loads, in order (the play scene, song list and keyboards find them
-// in the cache later).
-extern const char* const kPreloadedPictures[27];
+// The pictures the splash loads, in order (the play scene, song list and keyboards find them in
+// the cache later): 27 of them.
+inline constexpr int kPreloadedPictureCount = 27;
+extern const char* const kPreloadedPictures[kPreloadedPictureCount];
