@@ -14,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <map>
 #include <memory>
 
 #include "engine/backend/curl/curl_http_transport.h"
@@ -33,6 +32,8 @@
 #include "engine/services/files.h"
 #include "engine/services/http_client.h"
 #include "game/app/score_server.h"
+#include "host/desktop/frame_clock.h"
+#include "host/desktop/sdl_touch_input.h"
 
 // The game's entry point (the phone's host calls it with its JNI environment and activity). It
 // returns the application object, which the host owns.
@@ -41,13 +42,6 @@ std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* act
 namespace host {
 
 namespace {
-
-// A real-time frame longer than this (a stall, a debugger) is counted as this long, so the game
-// never sees time jump.
-constexpr double kMaxFrameDt = 0.1;
-// Frame-rate cap of a real-time run (vsync may already hold it there).
-constexpr double kFramePeriod = 1.0 / 60.0;
-constexpr double kStatsPeriod = 10.0;
 
 // SIGINT and SIGTERM end the loop so the program still shuts down in order.
 std::atomic<bool> g_stopRequested{false};
@@ -119,8 +113,6 @@ private:
     void runCapture(const ScriptCommand& command);
     void enterBackground();
     void enterForeground();
-    engine::Vec2 windowPoint(float x, float y) const;
-    engine::Vec2 touchPoint(float normalisedX, float normalisedY) const;
     engine::Director& director() { return engine_->director(); }
 
     const Options& options_;
@@ -130,8 +122,7 @@ private:
     std::weak_ptr<engine::SdlWindowView> window_;
     bool background_ = false;
     bool quit_ = false;
-    bool mouseDown_ = false;
-    std::map<SDL_FingerID, int> fingers_;  // SDL touch fingers -> engine fingers 1, 2, ...
+    SdlTouchInput touches_;
     std::vector<engine::Vec2> pendingTapUps_;
     int exitCode_ = 0;
 };
@@ -181,25 +172,11 @@ std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
     return view;
 }
 
-engine::Vec2 DesktopHost::windowPoint(float x, float y) const {
-    if (auto window = window_.lock()) return window->toCanvas(x, y);
-    return {x, static_cast<float>(engine::kCanvasHeight) - y};
-}
-
-engine::Vec2 DesktopHost::touchPoint(float normalisedX, float normalisedY) const {
-    engine::Size canvas = engine::kCanvasSize;
-    if (auto window = window_.lock()) canvas = window->designSize();
-    return {normalisedX * canvas.width, (1.0f - normalisedY) * canvas.height};
-}
-
 void DesktopHost::enterBackground() {
     if (background_) return;
     background_ = true;
     // The phone cancels touches when the app leaves the screen.
-    if (mouseDown_) director().touchCancelled(0);
-    mouseDown_ = false;
-    for (const auto& finger : fingers_) director().touchCancelled(finger.second);
-    fingers_.clear();
+    touches_.cancelAll(director());
     app_->onBackground();
 }
 
@@ -210,6 +187,7 @@ void DesktopHost::enterForeground() {
 }
 
 void DesktopHost::handleEvent(const SDL_Event& event) {
+    if (touches_.handle(event, window_.lock().get(), background_, director())) return;
     auto ownWindow = [&](Uint32 id) {
         auto window = window_.lock();
         return window && window->windowId() == id;
@@ -243,53 +221,6 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                     break;
             }
             break;
-        case SDL_MOUSEBUTTONDOWN:
-            // Touches also arrive as mouse events; they are handled as fingers below.
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
-                mouseDown_ || background_)
-                break;
-            mouseDown_ = true;
-            director().touchBegan(
-                0, windowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-            break;
-        case SDL_MOUSEMOTION:
-            if (event.motion.which == SDL_TOUCH_MOUSEID || !mouseDown_) break;
-            director().touchMoved(
-                0, windowPoint(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y)));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT ||
-                !mouseDown_)
-                break;
-            mouseDown_ = false;
-            director().touchEnded(
-                0, windowPoint(static_cast<float>(event.button.x), static_cast<float>(event.button.y)));
-            break;
-        case SDL_FINGERDOWN: {
-            if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || background_ ||
-                fingers_.count(event.tfinger.fingerId))
-                break;
-            int id = 1;  // the smallest number not held by another finger
-            while (
-                std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; }))
-                ++id;
-            fingers_[event.tfinger.fingerId] = id;
-            director().touchBegan(id, touchPoint(event.tfinger.x, event.tfinger.y));
-            break;
-        }
-        case SDL_FINGERMOTION: {
-            auto found = fingers_.find(event.tfinger.fingerId);
-            if (found != fingers_.end())
-                director().touchMoved(found->second, touchPoint(event.tfinger.x, event.tfinger.y));
-            break;
-        }
-        case SDL_FINGERUP: {
-            auto found = fingers_.find(event.tfinger.fingerId);
-            if (found == fingers_.end()) break;
-            director().touchEnded(found->second, touchPoint(event.tfinger.x, event.tfinger.y));
-            fingers_.erase(found);
-            break;
-        }
         case SDL_RENDER_DEVICE_RESET:
             logTagged(engine::LogPriority::Warn, "host",
                       "the graphics device was reset; pictures may be lost");
@@ -354,31 +285,14 @@ void DesktopHost::runCapture(const ScriptCommand& c) {
 }
 
 void DesktopHost::loop() {
-    const bool fixed = options_.fixedDt > 0.0;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    const Uint64 start = SDL_GetPerformanceCounter();
-    Uint64 previous = start;
-    double hostTime = 0.0;
-    long long turns = 0;
+    FrameClock clock(options_.fixedDt);
     std::size_t next = 0;
     std::vector<const ScriptCommand*> captures;
-    // Frame statistics of a real-time run, written to the log every kStatsPeriod seconds.
-    int statsFrames = 0;
-    double statsWork = 0.0;
-    Uint64 statsStart = start;
     while (true) {
-        Uint64 frameStart = SDL_GetPerformanceCounter();
         // The loop keeps turning while the game is in the background (only the engine's frames
         // stop), so the first frame back measures one loop turn, not the time spent away.
-        double dt = options_.fixedDt;
-        if (fixed) {
-            // A product, not a running sum: "at 0.7" with a 0.1 s step must not slip a frame.
-            hostTime = static_cast<double>(++turns) * dt;
-        } else {
-            dt = std::min(kMaxFrameDt, static_cast<double>(frameStart - previous) / frequency);
-            hostTime = static_cast<double>(frameStart - start) / frequency;
-            previous = frameStart;
-        }
+        const double dt = clock.beginTurn();
+        const double hostTime = clock.hostTime();
 
         if (!options_.headless) {
             SDL_Event event;
@@ -398,7 +312,7 @@ void DesktopHost::loop() {
         if (!background_) {
             // Background work (texture loads, downloads, the preload thread) lands before the
             // frame, so a fixed-step run sees it in the same frame every time.
-            if (fixed) engine_->work().waitIdle();
+            if (clock.fixedStep()) engine_->work().waitIdle();
             director().frame(dt);
         }
         engine_->effects().advance(dt);  // sound effects keep playing in the background
@@ -406,22 +320,7 @@ void DesktopHost::loop() {
         if (engine::View* view = director().view(); view && !background_) view->renderer().present();
 
         if (director().hasEnded() || quit_ || g_stopRequested.load()) break;
-        if (!fixed) {
-            Uint64 now = SDL_GetPerformanceCounter();
-            double spent = static_cast<double>(now - frameStart) / frequency;
-            ++statsFrames;
-            statsWork += spent;
-            double statsSeconds = static_cast<double>(now - statsStart) / frequency;
-            if (statsSeconds >= kStatsPeriod) {
-                logTagged(engine::LogPriority::Debug, "host",
-                          "%d frames in %.1f s, %.2f ms of work per frame", statsFrames, statsSeconds,
-                          1000.0 * statsWork / statsFrames);
-                statsFrames = 0;
-                statsWork = 0.0;
-                statsStart = now;
-            }
-            if (spent < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - spent) * 1000.0));
-        }
+        clock.endTurn();
     }
 }
 
