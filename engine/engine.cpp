@@ -109,7 +109,7 @@ Files& Engine::files() {
 KeyValueStore& Engine::store() {
     return *parts_->store;
 }
-MainQueue& Engine::completions() {
+MainQueue& Engine::mainQueue() {
     return parts_->completions;
 }
 WorkTracker& Engine::work() {

@@ -50,7 +50,8 @@ public:
     Files& files();
     // The key-value store, "store.sqlite" in the writable folder.
     KeyValueStore& store();
-    MainQueue& completions();
+    // Work handed to the main thread (texture loads, HTTP responses), run at the start of each frame.
+    MainQueue& mainQueue();
     WorkTracker& work();
     ImageDecoder& images();
     FontRenderer& fonts();

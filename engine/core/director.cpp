@@ -41,7 +41,7 @@ struct Director::State {
     std::vector<std::shared_ptr<Scene>> replaced;
     double time = 0.0;
     long long frames = 0;
-    bool animating = true;
+    bool looping = true;
     bool ended = false;
     bool inFrame = false;
     std::vector<InputEvent> input;
@@ -135,14 +135,14 @@ Scene* Director::runningScene() const {
     return state_->running.get();
 }
 
-void Director::stopAnimation() {
-    state_->animating = false;
+void Director::stopFrameLoop() {
+    state_->looping = false;
 }
-void Director::startAnimation() {
-    state_->animating = true;
+void Director::startFrameLoop() {
+    state_->looping = true;
 }
-bool Director::isAnimating() const {
-    return state_->animating;
+bool Director::isFrameLoopRunning() const {
+    return state_->looping;
 }
 void Director::end() {
     state_->ended = true;
@@ -153,7 +153,7 @@ bool Director::hasEnded() const {
 
 void Director::frame(double dt) {
     State& s = *state_;
-    if (!s.animating || s.inFrame) return;
+    if (!s.looping || s.inFrame) return;
     s.inFrame = true;
     // A switch asked for between frames takes effect before this frame runs.
     if (s.next) swapScenes();

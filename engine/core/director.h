@@ -47,9 +47,9 @@ public:
     Scene* runningScene() const;
 
     // --- life cycle --------------------------------------------------------------------
-    void stopAnimation();  // background: frame() does nothing until startAnimation()
-    void startAnimation();
-    bool isAnimating() const;
+    void stopFrameLoop();  // background: frame() does nothing until startFrameLoop()
+    void startFrameLoop();
+    bool isFrameLoopRunning() const;
     void end();  // asks the host to end the program
     bool hasEnded() const;
 

@@ -43,12 +43,12 @@ bool AppShell::onLaunched() {
 }
 
 void AppShell::onBackground() {
-    engine::Engine::get().director().stopAnimation();
+    engine::Engine::get().director().stopFrameLoop();
     engine::Engine::get().effects().pauseBackgroundMusic();
 }
 
 void AppShell::onForeground() {
-    engine::Engine::get().director().startAnimation();
+    engine::Engine::get().director().startFrameLoop();
     engine::Engine::get().effects().resumeBackgroundMusic();
 }
 

@@ -262,7 +262,7 @@ TEST(Actions, RemovingANodeStopsItsActionsAndTimers) {
 
 // --- the frame loop -----------------------------------------------------------------------------
 
-TEST(FrameLoop, StoppedAnimationFreezesClockTimersAndActions) {
+TEST(FrameLoop, StoppedFrameLoopFreezesClockTimersAndActions) {
     Stage stage;
     auto node = Node::create();
     stage.scene->addChild(node);
@@ -270,12 +270,12 @@ TEST(FrameLoop, StoppedAnimationFreezesClockTimersAndActions) {
     node->schedule([&](double) { ++calls; }, 0.0);
     node->runAction(moveTo(1.0, {100, 0}));
     stage.frames(1, 0.25);
-    stage.director.stopAnimation();
+    stage.director.stopFrameLoop();
     stage.frames(10, 0.25);
     EXPECT_EQ(stage.director.time(), 0.25);
     EXPECT_EQ(calls, 1);
     EXPECT_FLOAT_EQ(node->position().x, 25.0f);
-    stage.director.startAnimation();
+    stage.director.startFrameLoop();
     stage.frames(1, 0.25);
     EXPECT_EQ(calls, 2);
     EXPECT_FLOAT_EQ(node->position().x, 50.0f);  // picks up where it stood, no jump
