@@ -45,15 +45,15 @@ private:
     std::string title_ = "bench";
 };
 
-std::shared_ptr<CachedPicture> blank(int w, int h) {
+std::shared_ptr<PictureData> blank(int w, int h) {
     Image image;
     image.width = w;
     image.height = h;
     image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return CachedPicture::create("blank", std::move(image));
+    return PictureData::create("blank", std::move(image));
 }
 
-std::shared_ptr<Button> key(const std::shared_ptr<CachedPicture>& picture, float x, float y) {
+std::shared_ptr<Button> key(const std::shared_ptr<PictureData>& picture, float x, float y) {
     auto button = std::make_shared<Button>();
     button->setContentSize({float(picture->width()), float(picture->height())});
     button->setAnchorPoint({0, 0});

@@ -30,7 +30,7 @@ public:
     Renderer(const Renderer&) = delete;
     Renderer& operator=(const Renderer&) = delete;
 
-    // Unique for the life of the process (never reused, unlike an address): cached pictures key
+    // Unique for the life of the process (never reused, unlike an address): pictures key
     // their uploaded textures by it.
     std::uint64_t id() const { return id_; }
 

@@ -36,7 +36,7 @@ int SpriteFrameCache::addFromFile(const std::string& plistFile) {
             pictureFile.resize(pictureFile.size() - suffix.size());
         pictureFile += ".png";
     }
-    std::shared_ptr<CachedPicture> picture = textures_.get(pictureFile);
+    std::shared_ptr<PictureData> picture = textures_.get(pictureFile);
     if (!picture) {
         logTagged(LogPriority::Warn, "engine", "sprite frames: cannot load the picture %s of %s",
                   pictureFile.c_str(), plistFile.c_str());
@@ -45,7 +45,7 @@ int SpriteFrameCache::addFromFile(const std::string& plistFile) {
     return addAtlas(atlas, std::move(picture));
 }
 
-int SpriteFrameCache::addAtlas(const Atlas& atlas, std::shared_ptr<CachedPicture> picture) {
+int SpriteFrameCache::addAtlas(const Atlas& atlas, std::shared_ptr<PictureData> picture) {
     if (!picture) return 0;
     int added = 0;
     for (const AtlasFrame& f : atlas.frames) {

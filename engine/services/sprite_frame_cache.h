@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class TextureCache;
 
 // One frame of an atlas. `rect` starts at the frame's top-left pixel in the atlas picture and has
@@ -20,7 +20,7 @@ class TextureCache;
 // untrimmed size and `offset` the trimmed frame's centre offset from the source centre (points, y up).
 struct SpriteFrame {
     std::string name;
-    std::shared_ptr<CachedPicture> picture;
+    std::shared_ptr<PictureData> picture;
     Rect rect;
     bool rotated = false;
     Vec2 offset;
@@ -37,7 +37,7 @@ public:
     // Returns the number of frames added (0 when the plist or the picture cannot be read; logged).
     int addFromFile(const std::string& plistFile);
     // Adds the frames of an already parsed atlas drawn from `picture`.
-    int addAtlas(const Atlas& atlas, std::shared_ptr<CachedPicture> picture);
+    int addAtlas(const Atlas& atlas, std::shared_ptr<PictureData> picture);
     // The frame named `name`, or null.
     std::shared_ptr<const SpriteFrame> find(const std::string& name) const;
     void clear() { frames_.clear(); }

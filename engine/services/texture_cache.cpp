@@ -25,12 +25,12 @@ namespace {
 constexpr std::size_t kMaxUploads = 4;
 }  // namespace
 
-CachedPicture::CachedPicture(std::string name, Image image)
+PictureData::PictureData(std::string name, Image image)
     : name_(std::move(name)), width_(image.width), height_(image.height), image_(std::move(image)) {}
 
-CachedPicture::~CachedPicture() = default;
+PictureData::~PictureData() = default;
 
-bool CachedPicture::pixelsAvailable() const {
+bool PictureData::pixelsAvailable() const {
     if (!image_.empty()) return true;
     if (!redecode_ || width_ <= 0 || height_ <= 0) return false;
     Image again = redecode_();
@@ -44,13 +44,13 @@ bool CachedPicture::pixelsAvailable() const {
     return true;
 }
 
-const Image& CachedPicture::image() const {
+const Image& PictureData::image() const {
     keepPixels_ = true;
     pixelsAvailable();
     return image_;
 }
 
-Texture* CachedPicture::texture(Renderer& renderer) {
+Texture* PictureData::texture(Renderer& renderer) {
     for (Upload& u : uploads_)
         if (u.renderer == renderer.id()) return u.texture.get();
     if (!pixelsAvailable()) return nullptr;
@@ -73,11 +73,11 @@ Texture* CachedPicture::texture(Renderer& renderer) {
 
 namespace {
 struct Waiter {
-    std::function<void(std::shared_ptr<CachedPicture>)> done;
+    std::function<void(std::shared_ptr<PictureData>)> done;
     std::weak_ptr<const void> owner;
     bool hasOwner = false;
 
-    void complete(const std::shared_ptr<CachedPicture>& picture) const {
+    void complete(const std::shared_ptr<PictureData>& picture) const {
         if (hasOwner && owner.expired()) return;
         if (done) done(picture);
     }
@@ -99,7 +99,7 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     WorkTracker& work;
 
     // Main thread.
-    std::unordered_map<std::string, std::shared_ptr<CachedPicture>> cache;
+    std::unordered_map<std::string, std::shared_ptr<PictureData>> cache;
     std::unordered_map<std::string, std::vector<Waiter>> inFlight;
     bool alive = true;
 
@@ -110,7 +110,7 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     bool stopping = false;
     std::thread loader;
 
-    std::shared_ptr<CachedPicture> decode(const std::string& file) const {
+    std::shared_ptr<PictureData> decode(const std::string& file) const {
         std::string bytes = files.read(file);
         std::string error;
         Image image;
@@ -133,7 +133,7 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
                 } else if (image.width > TextureCache::kMaxSide || image.height > TextureCache::kMaxSide) {
                     error = "decoded picture is too large";
                 } else {
-                    auto picture = CachedPicture::create(file, std::move(image));
+                    auto picture = PictureData::create(file, std::move(image));
                     picture->setRedecode([weak = weak_from_this(), file] {
                         auto state = weak.lock();
                         auto again = state ? state->decode(file) : nullptr;
@@ -151,7 +151,7 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     }
 
     // Main thread, from the completions queue.
-    void complete(const std::string& file, std::shared_ptr<CachedPicture> picture) {
+    void complete(const std::string& file, std::shared_ptr<PictureData> picture) {
         if (!alive) return;
         if (picture) {
             auto [it, inserted] = cache.emplace(file, picture);
@@ -184,7 +184,7 @@ TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, Main
                 file = std::move(raw->requests.front());
                 raw->requests.pop_front();
             }
-            std::shared_ptr<CachedPicture> picture = raw->decode(file);
+            std::shared_ptr<PictureData> picture = raw->decode(file);
             raw->completions.post([weak, file, picture]() mutable {
                 if (auto state = weak.lock()) state->complete(file, std::move(picture));
             });
@@ -210,24 +210,23 @@ TextureCache::~TextureCache() {
     s.inFlight.clear();
 }
 
-std::shared_ptr<CachedPicture> TextureCache::get(const std::string& file) {
+std::shared_ptr<PictureData> TextureCache::get(const std::string& file) {
     if (auto found = find(file)) return found;
-    std::shared_ptr<CachedPicture> picture = state_->decode(file);
+    std::shared_ptr<PictureData> picture = state_->decode(file);
     if (picture) state_->cache.emplace(file, picture);
     return picture;
 }
 
-std::shared_ptr<CachedPicture> TextureCache::readUncached(const std::string& file) const {
+std::shared_ptr<PictureData> TextureCache::readUncached(const std::string& file) const {
     return state_->decode(file);
 }
 
-std::shared_ptr<CachedPicture> TextureCache::find(const std::string& file) const {
+std::shared_ptr<PictureData> TextureCache::find(const std::string& file) const {
     auto it = state_->cache.find(file);
     return it == state_->cache.end() ? nullptr : it->second;
 }
 
-void TextureCache::loadAsync(const std::string& file,
-                             std::function<void(std::shared_ptr<CachedPicture>)> done,
+void TextureCache::loadAsync(const std::string& file, std::function<void(std::shared_ptr<PictureData>)> done,
                              std::weak_ptr<const void> owner) {
     State& s = *state_;
     Waiter waiter{std::move(done), owner, nonEmpty(owner)};
@@ -249,7 +248,7 @@ void TextureCache::loadAsync(const std::string& file,
     s.wake.notify_one();
 }
 
-void TextureCache::add(const std::string& file, std::shared_ptr<CachedPicture> picture) {
+void TextureCache::add(const std::string& file, std::shared_ptr<PictureData> picture) {
     if (picture) state_->cache[file] = std::move(picture);
 }
 

@@ -21,18 +21,19 @@ class WorkTracker;
 class Renderer;
 class Texture;
 
-// A cached picture: the decoded pixels plus the texture uploaded to each renderer on first use. A
+// A picture in memory, whether the texture cache holds it or not (a label's rendered text is one it
+// never sees): the decoded pixels plus the texture uploaded to each renderer on first use. A
 // picture that can be decoded again (one read from a file) lets go of its pixels once a texture
 // holds them, and decodes them again when another renderer, or a reader of image(), needs them.
-class CachedPicture {
+class PictureData {
 public:
-    CachedPicture(std::string name, Image image);
-    ~CachedPicture();
-    CachedPicture(const CachedPicture&) = delete;
-    CachedPicture& operator=(const CachedPicture&) = delete;
+    PictureData(std::string name, Image image);
+    ~PictureData();
+    PictureData(const PictureData&) = delete;
+    PictureData& operator=(const PictureData&) = delete;
 
-    static std::shared_ptr<CachedPicture> create(std::string name, Image image) {
-        return std::make_shared<CachedPicture>(std::move(name), std::move(image));
+    static std::shared_ptr<PictureData> create(std::string name, Image image) {
+        return std::make_shared<PictureData>(std::move(name), std::move(image));
     }
 
     // The file name it was loaded from (or the name it was made under).
@@ -68,6 +69,9 @@ private:
     std::vector<Upload> uploads_;
 };
 
+// The name this class had before, while screens written against it move over.
+using CachedPicture = PictureData;
+
 class TextureCache {
 public:
     TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions, WorkTracker& work);
@@ -81,15 +85,15 @@ public:
 
     // The picture named `file` (a package path, or an absolute path); loads it now when it is not
     // cached yet. Null when it cannot be read or decoded (logged).
-    std::shared_ptr<CachedPicture> get(const std::string& file);
+    std::shared_ptr<PictureData> get(const std::string& file);
 
     // Decodes `file` now without looking in the cache or keeping the result: for pictures that
     // change on disk, such as downloads in the writable folder (a cached copy would go stale, and
     // kept pages would pile up). The same size limit as get(). Null when it cannot be read (logged).
-    std::shared_ptr<CachedPicture> readUncached(const std::string& file) const;
+    std::shared_ptr<PictureData> readUncached(const std::string& file) const;
 
     // The picture if it is cached already, else null (never loads).
-    std::shared_ptr<CachedPicture> find(const std::string& file) const;
+    std::shared_ptr<PictureData> find(const std::string& file) const;
 
     // Loads `file` on the loader thread; `done` runs on the main thread (from the completions
     // queue) with the picture, or with null when the file cannot be read or decoded (the failure is
@@ -97,11 +101,11 @@ public:
     // Each load counts in the work tracker from this call until its result is posted to the
     // completions queue. When `owner` is given and has died by the time the completion runs (its
     // screen was replaced), `done` is not called.
-    void loadAsync(const std::string& file, std::function<void(std::shared_ptr<CachedPicture>)> done,
+    void loadAsync(const std::string& file, std::function<void(std::shared_ptr<PictureData>)> done,
                    std::weak_ptr<const void> owner = {});
 
     // Puts a picture made elsewhere into the cache under `file`.
-    void add(const std::string& file, std::shared_ptr<CachedPicture> picture);
+    void add(const std::string& file, std::shared_ptr<PictureData> picture);
 
     // Forgets every cached picture (pictures still shown by nodes stay alive).
     void clear();

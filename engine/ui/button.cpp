@@ -41,11 +41,11 @@ void Button::setPictures(const std::string& normal, const std::string& pressed, 
     normal_ = normal.empty() ? nullptr : cache.get(normal);
     pressed_ = pressed.empty() ? nullptr : cache.get(pressed);
     disabled_ = disabled.empty() ? nullptr : cache.get(disabled);
-    CachedPicture* sizer = normal_ ? normal_.get() : pressed_ ? pressed_.get() : disabled_.get();
+    PictureData* sizer = normal_ ? normal_.get() : pressed_ ? pressed_.get() : disabled_.get();
     setContentSizeFromContent(sizer ? Size{float(sizer->width()), float(sizer->height())} : Size{});
 }
 
-CachedPicture* Button::shownPicture() const {
+PictureData* Button::shownPicture() const {
     if (!isEnabled() && disabled_) return disabled_.get();
     if (isPressed() && pressed_) return pressed_.get();
     if (normal_) return normal_.get();
@@ -53,7 +53,7 @@ CachedPicture* Button::shownPicture() const {
 }
 
 void Button::draw(Renderer& renderer, const Affine& toCanvas) {
-    CachedPicture* picture = shownPicture();
+    PictureData* picture = shownPicture();
     if (!picture) return;
     // A state picture of another size is centred on the button.
     float w = float(picture->width()), h = float(picture->height());

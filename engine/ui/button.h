@@ -14,7 +14,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class TextureCache;
 class Button;
 
@@ -65,10 +65,10 @@ private:
     void setPictures(const std::string& normal, const std::string& pressed, const std::string& disabled,
                      TextureCache& cache);
     void setFingerOver(int finger, bool over);
-    CachedPicture* shownPicture() const;
+    PictureData* shownPicture() const;
 
     std::string normalFile_, pressedFile_, disabledFile_;
-    std::shared_ptr<CachedPicture> normal_, pressed_, disabled_;
+    std::shared_ptr<PictureData> normal_, pressed_, disabled_;
     ClickHandler click_;
     ButtonTouchHandler touch_;
     // Fingers currently down on this button, and whether each is over it.

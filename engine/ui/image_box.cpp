@@ -32,7 +32,7 @@ bool ImageBox::setFile(const std::string& file, Source source, TextureCache& cac
     return picture_ != nullptr;
 }
 
-void ImageBox::setPicture(std::shared_ptr<CachedPicture> picture) {
+void ImageBox::setPicture(std::shared_ptr<PictureData> picture) {
     picture_ = std::move(picture);
     fit();
 }

@@ -10,7 +10,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class TextureCache;
 
 class ImageBox : public Node {
@@ -30,8 +30,8 @@ public:
 
     // Loads `file`; false (and an empty box) when it cannot be loaded.
     bool setFile(const std::string& file, Source source, TextureCache& cache);
-    void setPicture(std::shared_ptr<CachedPicture> picture);
-    const std::shared_ptr<CachedPicture>& picture() const { return picture_; }
+    void setPicture(std::shared_ptr<PictureData> picture);
+    const std::shared_ptr<PictureData>& picture() const { return picture_; }
     const std::string& file() const { return file_; }
 
     // On: the content size follows the picture. Off: setSize() decides and the picture stretches.
@@ -46,7 +46,7 @@ public:
 private:
     void fit();
 
-    std::shared_ptr<CachedPicture> picture_;
+    std::shared_ptr<PictureData> picture_;
     std::string file_;
     bool adapt_ = true;
     Size fixed_{};

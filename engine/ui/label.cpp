@@ -77,7 +77,7 @@ void Label::render() {
         int size = pointSize_ > 0 && std::isfinite(pointSize_) ? int(std::lround(pointSize_)) : 12;
         if (size < 1) size = 1;
         Image image = fonts_.render(font, size, text_, color_, align_);
-        if (!image.empty()) rendered_ = CachedPicture::create("text:" + text_, std::move(image));
+        if (!image.empty()) rendered_ = PictureData::create("text:" + text_, std::move(image));
     }
     Size own = rendered_ ? Size{float(rendered_->width()), float(rendered_->height())} : Size{};
     bool fixed = dimensions_.width > 0 || dimensions_.height > 0;

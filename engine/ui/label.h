@@ -11,7 +11,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class Files;
 
 enum class VerticalAlign { Top, Center, Bottom };
@@ -50,7 +50,7 @@ public:
     Size dimensions() const { return dimensions_; }
 
     // The rendered text (null while the text is empty).
-    const std::shared_ptr<CachedPicture>& rendered() const { return rendered_; }
+    const std::shared_ptr<PictureData>& rendered() const { return rendered_; }
 
     void draw(Renderer& renderer, const Affine& toCanvas) override;
     std::optional<std::string> dumpText() const override { return text_; }
@@ -67,7 +67,7 @@ private:
     TextAlign align_ = TextAlign::Center;
     VerticalAlign valign_ = VerticalAlign::Top;
     Size dimensions_{};
-    std::shared_ptr<CachedPicture> rendered_;
+    std::shared_ptr<PictureData> rendered_;
 };
 
 }  // namespace engine

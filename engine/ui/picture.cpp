@@ -1,4 +1,4 @@
-// Pictures: whole cached pictures or atlas frames, drawn as one textured quad.
+// Pictures: whole pictures or atlas frames, drawn as one textured quad.
 #include "engine/ui/picture.h"
 
 #include "engine/core/log.h"
@@ -9,7 +9,7 @@
 
 namespace engine {
 
-void drawPicture(Renderer& renderer, CachedPicture& picture, const Rect& source, bool rotated,
+void drawPicture(Renderer& renderer, PictureData& picture, const Rect& source, bool rotated,
                  const Rect& local, const Affine& toCanvas, Color tint) {
     Texture* texture = picture.texture(renderer);
     if (!texture) return;
@@ -44,7 +44,7 @@ std::shared_ptr<Picture> Picture::create(const std::string& file, TextureCache& 
     return picture;
 }
 
-std::shared_ptr<Picture> Picture::create(std::shared_ptr<CachedPicture> cached) {
+std::shared_ptr<Picture> Picture::create(std::shared_ptr<PictureData> cached) {
     auto picture = std::make_shared<Picture>();
     picture->setPicture(std::move(cached));
     return picture;
@@ -64,14 +64,14 @@ bool Picture::setFile(const std::string& file) {
 }
 
 bool Picture::setFile(const std::string& file, TextureCache& cache) {
-    std::shared_ptr<CachedPicture> cached = cache.get(file);
+    std::shared_ptr<PictureData> cached = cache.get(file);
     if (!cached) return false;
     setPicture(std::move(cached));
     shownName_ = file;
     return true;
 }
 
-void Picture::setPicture(std::shared_ptr<CachedPicture> picture) {
+void Picture::setPicture(std::shared_ptr<PictureData> picture) {
     picture_ = std::move(picture);
     frame_.reset();
     shownName_ = picture_ ? picture_->name() : std::string();

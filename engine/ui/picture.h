@@ -1,4 +1,4 @@
-// A picture on the canvas: a whole cached picture or one sprite frame of an atlas. Its content size
+// A picture on the canvas: a whole picture or one sprite frame of an atlas. Its content size
 // is the picture's pixel size (one pixel = one point). Main thread only.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class TextureCache;
 struct SpriteFrame;
 
@@ -22,7 +22,7 @@ public:
     static std::shared_ptr<Picture> create(const std::string& file, TextureCache& cache);
     // From a picture already in hand; a null picture gives an empty picture node (draws nothing,
     // size 0) that can be given a picture later.
-    static std::shared_ptr<Picture> create(std::shared_ptr<CachedPicture> picture);
+    static std::shared_ptr<Picture> create(std::shared_ptr<PictureData> picture);
     // From a sprite frame (null frame: empty picture node).
     static std::shared_ptr<Picture> create(std::shared_ptr<const SpriteFrame> frame);
 
@@ -33,10 +33,10 @@ public:
     // the old picture) when the file cannot be loaded.
     bool setFile(const std::string& file);
     bool setFile(const std::string& file, TextureCache& cache);
-    void setPicture(std::shared_ptr<CachedPicture> picture);
+    void setPicture(std::shared_ptr<PictureData> picture);
     void setSpriteFrame(std::shared_ptr<const SpriteFrame> frame) override;
 
-    const std::shared_ptr<CachedPicture>& picture() const { return picture_; }
+    const std::shared_ptr<PictureData>& picture() const { return picture_; }
     const std::shared_ptr<const SpriteFrame>& spriteFrame() const override { return frame_; }
     // The file (or sprite-frame) name shown now, "" when empty.
     const std::string& shownName() const { return shownName_; }
@@ -49,7 +49,7 @@ public:
     std::optional<std::string> dumpPicture() const override;
 
 private:
-    std::shared_ptr<CachedPicture> picture_;
+    std::shared_ptr<PictureData> picture_;
     std::shared_ptr<const SpriteFrame> frame_;
     std::string shownName_;
     Color color_{};
@@ -58,7 +58,7 @@ private:
 // Draws `picture` (or its part `source`, pixels with origin top-left) filling the local rectangle
 // `local` of a node whose transform is `toCanvas`. `rotated`: the source is stored turned 90
 // degrees clockwise (atlas frames). Shared by every node that shows pictures.
-void drawPicture(Renderer& renderer, CachedPicture& picture, const Rect& source, bool rotated,
+void drawPicture(Renderer& renderer, PictureData& picture, const Rect& source, bool rotated,
                  const Rect& local, const Affine& toCanvas, Color tint);
 
 }  // namespace engine

@@ -13,9 +13,9 @@
 namespace engine {
 
 namespace {
-std::shared_ptr<CachedPicture> load(const std::string& file, TextureCache& cache) {
+std::shared_ptr<PictureData> load(const std::string& file, TextureCache& cache) {
     if (file.empty()) return nullptr;
-    std::shared_ptr<CachedPicture> picture = cache.get(file);
+    std::shared_ptr<PictureData> picture = cache.get(file);
     if (!picture)
         logTagged(LogPriority::Warn, "engine", "Slider: picture %s could not be loaded", file.c_str());
     return picture;
@@ -42,7 +42,7 @@ std::shared_ptr<Slider> Slider::create(const std::string& bar, const std::string
     slider->thumbNormal_ = load(thumbNormal, cache);
     slider->thumbPressed_ = load(thumbPressed, cache);
     slider->thumbDisabled_ = load(thumbDisabled, cache);
-    CachedPicture* sizer = slider->bar_ ? slider->bar_.get() : slider->progress_.get();
+    PictureData* sizer = slider->bar_ ? slider->bar_.get() : slider->progress_.get();
     slider->setContentSizeFromContent(sizer ? Size{float(sizer->width()), float(sizer->height())} : Size{});
     return slider;
 }
@@ -54,7 +54,7 @@ int Slider::clampPercent(int percent) {
 }
 
 Size Slider::thumbSize() const {
-    CachedPicture* thumb = thumbNormal_ ? thumbNormal_.get() : thumbPressed_.get();
+    PictureData* thumb = thumbNormal_ ? thumbNormal_.get() : thumbPressed_.get();
     return thumb ? Size{float(thumb->width()), float(thumb->height())} : Size{};
 }
 
@@ -126,7 +126,7 @@ void Slider::draw(Renderer& renderer, const Affine& toCanvas) {
         drawPicture(renderer, *progress_, Rect{0, 0, w * fraction, h}, false,
                     Rect{0, 0, box.width * fraction, box.height}, toCanvas, Color{});
     }
-    CachedPicture* thumb = thumbNormal_.get();
+    PictureData* thumb = thumbNormal_.get();
     if (!isEnabled() && thumbDisabled_)
         thumb = thumbDisabled_.get();
     else if (isThumbPressed() && thumbPressed_)

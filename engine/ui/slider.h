@@ -12,7 +12,7 @@
 
 namespace engine {
 
-class CachedPicture;
+class PictureData;
 class TextureCache;
 class Slider;
 
@@ -67,7 +67,7 @@ private:
     Size thumbSize() const;
 
     std::string barFile_;
-    std::shared_ptr<CachedPicture> bar_, progress_, thumbNormal_, thumbPressed_, thumbDisabled_;
+    std::shared_ptr<PictureData> bar_, progress_, thumbNormal_, thumbPressed_, thumbDisabled_;
     PercentChangedHandler changed_;
     int percent_ = 0;
     int fingers_ = 0;

@@ -54,12 +54,11 @@ void LoadingScene::loading() {
     std::weak_ptr<const void> owner = shared_from_this();
     for (const char* file : kPreloadedPictures) {
         engine::Engine::get().textures().loadAsync(
-            file, [this](std::shared_ptr<engine::CachedPicture> picture) { loadingCallback(picture); },
-            owner);
+            file, [this](std::shared_ptr<engine::PictureData> picture) { loadingCallback(picture); }, owner);
     }
 }
 
-void LoadingScene::loadingCallback(const std::shared_ptr<engine::CachedPicture>& /*sender*/) {
+void LoadingScene::loadingCallback(const std::shared_ptr<engine::PictureData>& /*sender*/) {
     ++loadedCount;
     if (loadedCount == kPreloadedPictureCount) {
         runAction(engine::sequence(engine::delay(9.0), engine::call([this] { tomain(); })));

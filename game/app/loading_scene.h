@@ -8,7 +8,7 @@
 #include "engine/core/node.h"
 
 namespace engine {
-class CachedPicture;
+class PictureData;
 }
 
 class LoadingScene : public engine::Layer {
@@ -24,7 +24,7 @@ public:
     void loading();
     // One completion (main thread); the picture is ignored. A failed load counts too, so the
     // splash always leaves.
-    void loadingCallback(const std::shared_ptr<engine::CachedPicture>& sender);
+    void loadingCallback(const std::shared_ptr<engine::PictureData>& sender);
     // Replaces the running screen with a new main menu.
     void tomain();
 

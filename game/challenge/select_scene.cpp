@@ -159,7 +159,7 @@ std::shared_ptr<engine::Node> SelectScene::makeRowView() {
     score->setPosition(480, 45);
     row->addChild(score);
     auto lock = engine::Picture::create("chushigood.png");
-    if (!lock) lock = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    if (!lock) lock = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     lock->setFile("lock_red.png");
     lock->setTag(kLockTag);
     lock->setPosition(480, 45);

@@ -82,7 +82,7 @@ bool TiShi::init() {
     addText(*this, std::to_string(mis), 25, w / 2 + 80, h - 420);
 
     auto rating = engine::Picture::create("c.png");
-    if (!rating) rating = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    if (!rating) rating = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     rating->setPosition(w / 2 + 250, h - 350);
     addChild(rating);
 

@@ -31,7 +31,7 @@ constexpr ArrowLook kArrowLooks[4] = {{"left_arrow_up.png", "left_arrow.png", -4
 // A picture node even when the file is missing, so the part it stands for still exists.
 std::shared_ptr<engine::Picture> pictureOrEmpty(const std::string& file) {
     if (auto picture = engine::Picture::create(file)) return picture;
-    return engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    return engine::Picture::create(std::shared_ptr<engine::PictureData>());
 }
 
 std::shared_ptr<engine::Button> buttonOrEmpty(const std::string& normal, const std::string& pressed) {

@@ -76,7 +76,7 @@ void MainScene::ToSelectScene() {
 void MainScene::Tojiaocheng() {
     float w = visibleSize.width, h = visibleSize.height;
     auto overlay = engine::Picture::create("jiaocheng1.png");
-    if (!overlay) overlay = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    if (!overlay) overlay = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     overlay->setPosition(w / 2, h / 2);
     addChild(overlay);
     tutorialOverlay = overlay;

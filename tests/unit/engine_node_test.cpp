@@ -23,12 +23,12 @@ using enginetest::FakeRenderer;
 namespace {
 
 // A picture of w x h made in memory (no files).
-std::shared_ptr<CachedPicture> blank(int w, int h, const std::string& name = "blank") {
+std::shared_ptr<PictureData> blank(int w, int h, const std::string& name = "blank") {
     Image image;
     image.width = w;
     image.height = h;
     image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return CachedPicture::create(name, std::move(image));
+    return PictureData::create(name, std::move(image));
 }
 
 void expectRect(const Rect& r, float x0, float y0, float x1, float y1) {
@@ -144,7 +144,7 @@ TEST(Picture, ReplacingThePictureOrFrameChangesSizeAndName) {
     picture->setPicture(blank(5, 6, "two.png"));
     EXPECT_EQ(picture->contentSize(), (Size{5, 6}));
     EXPECT_EQ(picture->shownName(), "two.png");
-    auto empty = Picture::create(std::shared_ptr<CachedPicture>());
+    auto empty = Picture::create(std::shared_ptr<PictureData>());
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(empty->contentSize(), (Size{0, 0}));
     EXPECT_EQ(empty->dumpPicture(), std::nullopt);
@@ -263,7 +263,7 @@ TEST(SpriteFrames, RotatedFrameIsDrawnUprightAndAnimationsStepThroughFrames) {
     EXPECT_NEAR(animation->duration(), 0.12, 1e-12);
     animations.add("walk", animation);
     EXPECT_EQ(animations.find("walk"), animation);
-    auto burst = Picture::create(std::shared_ptr<CachedPicture>());
+    auto burst = Picture::create(std::shared_ptr<PictureData>());
     stage.scene->addChild(burst);
     std::vector<std::string> shown;
     burst->runAction(sequence(animate(animations.find("walk")), hide()));

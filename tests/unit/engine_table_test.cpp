@@ -21,7 +21,7 @@ constexpr double kDt = 1.0 / 60.0;
 // The table's place on the canvas: lower-left (100, 50), 400 x 480 points.
 constexpr float kLeft = 100, kBottom = 50, kWidth = 400, kHeight = 480;
 
-std::shared_ptr<CachedPicture> solid(int w, int h, Color c) {
+std::shared_ptr<PictureData> solid(int w, int h, Color c) {
     Image image;
     image.width = w;
     image.height = h;
@@ -29,7 +29,7 @@ std::shared_ptr<CachedPicture> solid(int w, int h, Color c) {
     for (std::size_t i = 0; i < image.rgba.size(); i += 4) {
         image.rgba[i] = c.r, image.rgba[i + 1] = c.g, image.rgba[i + 2] = c.b, image.rgba[i + 3] = c.a;
     }
-    return CachedPicture::create("solid", std::move(image));
+    return PictureData::create("solid", std::move(image));
 }
 
 // Rows of `height` points; each row view carries a 40 x 40 button centred at (300, 70) in the row.
@@ -38,7 +38,7 @@ struct Rows : TableDataSource, TableDelegate {
     int count = 20;
     float height = 80;
     int made = 0;
-    std::shared_ptr<CachedPicture> fill;  // when set, every row view shows this picture
+    std::shared_ptr<PictureData> fill;  // when set, every row view shows this picture
     std::vector<std::string> events;
     int scrolls = 0;
 

@@ -55,7 +55,7 @@ TEST_F(CacheTest, AsyncLoadsCompleteOnTheMainThreadInOrderAndCountFailures) {
     };
     std::vector<Done> done;
     for (const char* file : {"a.png", "bad.png", "missing.png", "b.png"}) {
-        cache->loadAsync(file, [&, file](std::shared_ptr<CachedPicture> p) {
+        cache->loadAsync(file, [&, file](std::shared_ptr<PictureData> p) {
             done.push_back({file, p != nullptr, std::this_thread::get_id()});
         });
     }
@@ -121,7 +121,7 @@ TEST_F(CacheTest, AnUploadedPictureLetsGoOfItsPixelsAndDecodesThemAgainWhenAsked
     Image pixels;
     pixels.width = pixels.height = 1;
     pixels.rgba = {1, 2, 3, 4};
-    auto made = CachedPicture::create("text:x", pixels);
+    auto made = PictureData::create("text:x", pixels);
     ASSERT_NE(made->texture(first), nullptr);
     ASSERT_NE(made->texture(second), nullptr);
     EXPECT_EQ(made->image().rgba, pixels.rgba);
@@ -130,7 +130,7 @@ TEST_F(CacheTest, AnUploadedPictureLetsGoOfItsPixelsAndDecodesThemAgainWhenAsked
 TEST_F(CacheTest, PicturesWhoseSizeCannotBeReadFirstAreNotDecoded) {
     write("raw.png", "RAW 60000 60000");
     EXPECT_EQ(cache->get("raw.png"), nullptr);
-    cache->loadAsync("raw.png", [](std::shared_ptr<CachedPicture>) {});
+    cache->loadAsync("raw.png", [](std::shared_ptr<PictureData>) {});
     work.waitIdle();
     queue.pump();
     EXPECT_EQ(cache->find("raw.png"), nullptr);
@@ -138,7 +138,7 @@ TEST_F(CacheTest, PicturesWhoseSizeCannotBeReadFirstAreNotDecoded) {
 }
 
 TEST_F(CacheTest, TheLoaderThreadReleasesTheDecodersStateWhenItEnds) {
-    cache->loadAsync("a.png", [](std::shared_ptr<CachedPicture>) {});
+    cache->loadAsync("a.png", [](std::shared_ptr<PictureData>) {});
     work.waitIdle();
     queue.pump();
     EXPECT_TRUE(decoder.released.empty());
@@ -151,12 +151,12 @@ TEST_F(CacheTest, TheLoaderThreadReleasesTheDecodersStateWhenItEnds) {
 TEST_F(CacheTest, CachedAndDuplicateRequestsStillCompleteThroughTheQueue) {
     ASSERT_NE(cache->get("a.png"), nullptr);
     int calls = 0;
-    cache->loadAsync("a.png", [&](std::shared_ptr<CachedPicture> p) { calls += p ? 1 : 100; });
+    cache->loadAsync("a.png", [&](std::shared_ptr<PictureData> p) { calls += p ? 1 : 100; });
     EXPECT_EQ(calls, 0);  // never inside the call
     // Two requests for one file in flight: one decode, two completions, one cached picture.
-    std::vector<CachedPicture*> seen;
-    cache->loadAsync("b.png", [&](std::shared_ptr<CachedPicture> p) { seen.push_back(p.get()); });
-    cache->loadAsync("b.png", [&](std::shared_ptr<CachedPicture> p) { seen.push_back(p.get()); });
+    std::vector<PictureData*> seen;
+    cache->loadAsync("b.png", [&](std::shared_ptr<PictureData> p) { seen.push_back(p.get()); });
+    cache->loadAsync("b.png", [&](std::shared_ptr<PictureData> p) { seen.push_back(p.get()); });
     work.waitIdle();
     queue.pump();
     EXPECT_EQ(calls, 1);
@@ -170,7 +170,7 @@ TEST_F(CacheTest, ACompletionForADeadOwnerIsNotDelivered) {
     auto owner = std::make_shared<int>(1);
     bool called = false;
     cache->loadAsync(
-        "a.png", [&](std::shared_ptr<CachedPicture>) { called = true; }, owner);
+        "a.png", [&](std::shared_ptr<PictureData>) { called = true; }, owner);
     owner.reset();
     work.waitIdle();
     queue.pump();
@@ -182,7 +182,7 @@ TEST_F(CacheTest, DestroyingTheCacheWithLoadsPendingNeitherHangsNorCallsBack) {
     bool called = false;
     for (int i = 0; i < 20; ++i)
         cache->loadAsync("f" + std::to_string(i) + ".png",
-                         [&](std::shared_ptr<CachedPicture>) { called = true; });
+                         [&](std::shared_ptr<PictureData>) { called = true; });
     cache.reset();
     EXPECT_EQ(work.pending(), 0);
     queue.pump();

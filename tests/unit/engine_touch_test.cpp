@@ -12,12 +12,12 @@ using namespace engine;
 
 namespace {
 
-std::shared_ptr<CachedPicture> blank(int w, int h) {
+std::shared_ptr<PictureData> blank(int w, int h) {
     Image image;
     image.width = w;
     image.height = h;
     image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return CachedPicture::create("blank", std::move(image));
+    return PictureData::create("blank", std::move(image));
 }
 
 // A button of 100 x 100 centred at (x, y) that writes every event it gets into `log` as
