@@ -119,7 +119,7 @@ std::shared_ptr<engine::Node> SelectPuzi::rowView(engine::TableView&, int row) {
     logDebug("cell %d", row);
     auto cell = engine::Node::create();
     auto picture = engine::Picture::create("cell.png");
-    if (!picture) picture = engine::Picture::create(std::shared_ptr<engine::CachedPicture>());
+    if (!picture) picture = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     picture->setAnchorPoint({0, 0});
     picture->setPosition(30, 0);
 
