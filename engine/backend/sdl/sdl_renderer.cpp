@@ -61,9 +61,10 @@ bool isSoftwareRasteriser(const std::string& name) {
 
 struct SdlRenderer::Core {
     SDL_Renderer* renderer = nullptr;
-    // SDL's software renderer stretches a scaled copy into a fresh surface on every draw; there a
-    // picture drawn again and again at one size keeps its stretched copy (see SdlTexture).
-    bool keepsStretchedCopies = false;
+    // SDL's own software renderer (headless, or a window without a graphics card): it stretches
+    // every scaled copy into a fresh surface and blends pixel by pixel, so there a picture drawn
+    // again at one size keeps its stretch (see SdlTexture) and opaque rows are copied.
+    bool software = false;
     std::mutex mutex;  // guards `live` (a texture may be released on a worker thread)
     std::unordered_set<SdlTexture*> live;
 };
@@ -214,7 +215,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createSoftware(std::string& error) {
     }
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
-    core->keepsStretchedCopies = true;
+    core->software = true;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(std::move(core), surface, nullptr, false));
 }
 
@@ -268,7 +269,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, bo
         (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0 && info.name && std::strcmp(info.name, "software") != 0;
     auto core = std::make_shared<Core>();
     core->renderer = renderer;
-    core->keepsStretchedCopies = info.name && std::strcmp(info.name, "software") == 0;
+    core->software = info.name && std::strcmp(info.name, "software") == 0;
     std::unique_ptr<SdlRenderer> made(new SdlRenderer(std::move(core), nullptr, target, hasVsync));
     SDL_AddEventWatch(watchEvents, made.get());
     return made;
@@ -484,8 +485,7 @@ void SdlRenderer::draw(const Quad& quad) {
             // destination's whole-pixel size; a kept stretch gives the same pixels (not under a
             // clip, where SDL stretches only the visible part).
             int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
-            if (core_->keepsStretchedCopies && (iw != src.w || ih != src.h) && iw > 0 && ih > 0 &&
-                !quad.clip) {
+            if (core_->software && (iw != src.w || ih != src.h) && iw > 0 && ih > 0 && !quad.clip) {
                 SDL_Texture* copy = sdlTexture->stretched(r, src, iw, ih);
                 if (copy) {
                     SDL_SetTextureBlendMode(copy, mode);
@@ -496,7 +496,8 @@ void SdlRenderer::draw(const Quad& quad) {
                     return;
                 }
             }
-            if (iw == src.w && ih == src.h && tint.a == 255 && drawOpaqueBand(r, *sdlTexture, src, dst))
+            if (core_->software && iw == src.w && ih == src.h && tint.a == 255 &&
+                drawOpaqueBand(r, *sdlTexture, src, dst))
                 return;
             SDL_RenderCopyF(r, tex, &src, &dst);
         } else {
