@@ -9,6 +9,7 @@
 
 #include "engine/core/action_manager.h"
 #include "engine/core/json_text.h"
+#include "engine/core/key_router.h"
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
@@ -21,11 +22,13 @@ namespace engine {
 namespace {
 std::atomic<Director*> g_current{nullptr};
 
-enum class InputKind { Began, Moved, Ended, Cancelled };
+enum class InputKind { Began, Moved, Ended, Cancelled, KeyDown, KeyRepeat, KeyUp, NoteOn, NoteOff };
 struct InputEvent {
     InputKind kind;
-    int finger;
+    int finger;  // a touch's finger; a MIDI note
     Vec2 point;
+    std::string key;   // a computer key's name
+    int velocity = 0;  // a MIDI note-on's velocity
 };
 // A host that floods input while the loop is stopped must not grow the queue without bound.
 constexpr std::size_t kMaxQueuedInput = 4096;
@@ -48,6 +51,7 @@ struct Director::State {
     ActionManager actions;
     Scheduler scheduler;
     TouchDispatcher touches;
+    KeyRouter keys{touches};
 };
 
 Director::Director(MainQueue& completions) : state_(std::make_unique<State>(completions)) {
@@ -109,6 +113,7 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     }
     state_->running = std::move(scene);
     state_->running->active_ = true;
+    state_->keys.sceneStarted(state_->running.get());
 }
 
 void Director::replaceScene(std::shared_ptr<Scene> scene) {
@@ -125,6 +130,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
     if (s.running && s.running->active_) {
         s.running->active_ = false;
         s.touches.dropAll();
+        s.keys.dropTouches();
     }
     // A scene replaced before it ever ran goes the same way.
     if (s.next) s.replaced.push_back(std::move(s.next));
@@ -167,6 +173,7 @@ void Director::frame(double dt) {
     for (const InputEvent& e : input) {
         switch (e.kind) {
             case InputKind::Began:
+                s.keys.touchBegan(s.running.get());
                 s.touches.began(s.running.get(), e.finger, e.point);
                 break;
             case InputKind::Moved:
@@ -177,6 +184,19 @@ void Director::frame(double dt) {
                 break;
             case InputKind::Cancelled:
                 s.touches.cancelled(e.finger);
+                break;
+            case InputKind::KeyDown:
+            case InputKind::KeyRepeat:
+                s.keys.keyDown(s.running.get(), e.key, e.kind == InputKind::KeyRepeat);
+                break;
+            case InputKind::KeyUp:
+                s.keys.keyUp(e.key);
+                break;
+            case InputKind::NoteOn:
+                s.keys.noteOn(s.running.get(), e.finger, e.velocity);
+                break;
+            case InputKind::NoteOff:
+                s.keys.noteOff(e.finger);
                 break;
         }
     }
@@ -199,6 +219,7 @@ void Director::swapScenes() {
     if (s.running) s.replaced.push_back(std::move(s.running));
     s.running = std::move(s.next);
     s.running->active_ = true;
+    s.keys.sceneStarted(s.running.get());
     // Drop everything the old scenes started before letting them go: callbacks may hold their nodes.
     std::vector<std::shared_ptr<Scene>> old;
     old.swap(s.replaced);
@@ -224,16 +245,31 @@ void queue(std::vector<InputEvent>& input, InputEvent e) {
 }  // namespace
 
 void Director::touchBegan(int finger, Vec2 point) {
-    queue(state_->input, {InputKind::Began, finger, point});
+    queue(state_->input, {InputKind::Began, finger, point, {}, 0});
 }
 void Director::touchMoved(int finger, Vec2 point) {
-    queue(state_->input, {InputKind::Moved, finger, point});
+    queue(state_->input, {InputKind::Moved, finger, point, {}, 0});
 }
 void Director::touchEnded(int finger, Vec2 point) {
-    queue(state_->input, {InputKind::Ended, finger, point});
+    queue(state_->input, {InputKind::Ended, finger, point, {}, 0});
 }
 void Director::touchCancelled(int finger) {
-    queue(state_->input, {InputKind::Cancelled, finger, {}});
+    queue(state_->input, {InputKind::Cancelled, finger, {}, {}, 0});
+}
+void Director::keyDown(const std::string& key, bool repeat) {
+    queue(state_->input, {repeat ? InputKind::KeyRepeat : InputKind::KeyDown, 0, {}, key, 0});
+}
+void Director::keyUp(const std::string& key) {
+    queue(state_->input, {InputKind::KeyUp, 0, {}, key, 0});
+}
+void Director::noteOn(int note, int velocity) {
+    queue(state_->input, {InputKind::NoteOn, note, {}, {}, velocity});
+}
+void Director::noteOff(int note) {
+    queue(state_->input, {InputKind::NoteOff, note, {}, {}, 0});
+}
+bool Director::keyboardInUse() const {
+    return state_->keys.keyboardInUse();
 }
 
 ActionManager& Director::actions() {

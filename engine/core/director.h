@@ -66,6 +66,16 @@ public:
     void touchMoved(int finger, Vec2 point);
     void touchEnded(int finger, Vec2 point);
     void touchCancelled(int finger);
+    // Computer keys by SDL key name (`repeat`: the system's auto-repeat of a held key, which does
+    // nothing) and MIDI notes 0 ... 127 (velocity 1 ... 127; 0 is a release), queued like touches.
+    // Each press touches the widget the running screen names for it (Layer::keyTarget,
+    // Layer::noteTarget) until it is let go.
+    void keyDown(const std::string& key, bool repeat = false);
+    void keyUp(const std::string& key);
+    void noteOn(int note, int velocity);
+    void noteOff(int note);
+    // True from a computer key press until the next finger comes down.
+    bool keyboardInUse() const;
 
     // JSON dump of the running scene's node tree (the format the tests read), one line:
     //   {"scene": CLASS, "time": T, "nodes": [NODE...]}

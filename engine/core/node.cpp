@@ -340,6 +340,14 @@ std::shared_ptr<Layer> Layer::create() {
     return std::make_shared<Layer>();
 }
 
+std::shared_ptr<Node> Layer::keyTarget(const KeyPress&) {
+    return nullptr;
+}
+std::shared_ptr<Node> Layer::noteTarget(int) {
+    return nullptr;
+}
+void Layer::onKeyboardInUse(bool) {}
+
 Layer::Layer() {
     setAnchorPoint({0, 0});
     setContentSize(kCanvasSize);

@@ -19,6 +19,7 @@ class Action;
 class Renderer;
 class Scene;
 struct Touch;
+struct KeyPress;
 
 // `repeat` value of Node::schedule() for a timer that runs until it is unscheduled.
 inline constexpr unsigned kRepeatForever = std::numeric_limits<unsigned>::max();
@@ -234,6 +235,18 @@ public:
 
     void setClassName(std::string name) { className_ = std::move(name); }
     const std::string& className() const { return className_; }
+
+    // --- keys: a computer or MIDI keyboard plays the screen as fingers would ---------------
+    // The widget a press of `press` touches (it gets a touch that begins on it and ends on it when
+    // the key is let go), or null when the key does nothing here. A screen may act on a key
+    // itself (an octave shift) and return null. Called on the main thread, once per press (never
+    // for auto-repeat). Default: null.
+    virtual std::shared_ptr<Node> keyTarget(const KeyPress& press);
+    // The widget MIDI note `midiNote` (0 ... 127) touches, or null. Default: null.
+    virtual std::shared_ptr<Node> noteTarget(int midiNote);
+    // A computer key was pressed (true) or a finger came down (false) after the other: the screen
+    // shows or hides its key-letter labels. Also called when the screen starts running.
+    virtual void onKeyboardInUse(bool inUse);
 
 private:
     std::string className_;

@@ -1,6 +1,8 @@
 // A finger on the canvas as the widgets see it. Points are canvas points, origin bottom-left.
 #pragma once
 
+#include <string>
+
 #include "engine/core/geometry.h"
 
 namespace engine {
@@ -19,6 +21,21 @@ struct Touch {
     Vec2 start;     // where the finger came down
     Vec2 point;     // where it is now
     Vec2 previous;  // where it was at the previous report
+    // Linear gain of the sounds this touch starts: 1 for a finger or a computer key, less for a
+    // soft MIDI key. While a touch-began handler runs, pressGain() returns it.
+    float gain = 1.0f;
 };
+
+// A computer key as the screens see it: its SDL key name ("A", "Escape", "Space") and whether a
+// Shift key was held when it went down.
+struct KeyPress {
+    std::string key;
+    bool shift = false;
+};
+
+// The gain of the touch whose began handler is running now (1 outside one). The effect player
+// scales what it plays by it, so a soft MIDI note sounds soft through the game's own handlers.
+// Main thread.
+float pressGain();
 
 }  // namespace engine

@@ -8,6 +8,17 @@
 namespace engine {
 
 namespace {
+float g_pressGain = 1.0f;
+
+// Asks `node` to take a new touch, with pressGain() giving the touch's gain meanwhile.
+bool offer(Node& node, const Touch& touch) {
+    const float outer = g_pressGain;
+    g_pressGain = touch.gain;
+    const bool taken = node.onTouchBegan(touch);
+    g_pressGain = outer;
+    return taken;
+}
+
 // Collects, in drawing order, every node that could take a touch. Invisible subtrees are skipped,
 // so each collected node is visible with all its ancestors.
 void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node>>& out) {
@@ -19,6 +30,10 @@ void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node
     for (; i < kids.size(); ++i) collect(kids[i], out);
 }
 }  // namespace
+
+float pressGain() {
+    return g_pressGain;
+}
 
 std::shared_ptr<Node> TouchDispatcher::topmostAt(Scene& scene, Vec2 point) {
     std::vector<std::shared_ptr<Node>> nodes;
@@ -50,9 +65,19 @@ void TouchDispatcher::began(Scene* scene, int finger, Vec2 point) {
         if (!node.takesTouches() || !node.hitTest(point) || !node.insideAncestorClips(point)) continue;
         // The node may refuse (and an earlier handler may have changed the tree): ask the next.
         captures_[finger] = Capture{*it, touch};
-        if (node.onTouchBegan(touch)) return;
+        if (offer(node, touch)) return;
         captures_.erase(finger);
     }
+}
+
+void TouchDispatcher::beganOn(const std::shared_ptr<Node>& node, int finger, Vec2 point, float gain) {
+    if (captures_.count(finger)) cancelled(finger);
+    if (!node || !node->isVisibleOnCanvas() || !node->takesTouches()) return;
+    const Scene* scene = node->scene();
+    if (!scene || !scene->isActive()) return;
+    Touch touch{finger, point, point, point, gain};
+    captures_[finger] = Capture{node, touch};
+    if (!offer(*node, touch)) captures_.erase(finger);
 }
 
 void TouchDispatcher::moved(int finger, Vec2 point) {

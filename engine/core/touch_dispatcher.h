@@ -22,6 +22,10 @@ public:
     void moved(int finger, Vec2 point);
     void ended(int finger, Vec2 point);
     void cancelled(int finger);
+    // A finger that comes down on `node` itself, whatever lies above it (a computer or MIDI key
+    // playing a widget): the node takes it as a touch at `point` when it is visible, takes touches
+    // and is part of an active scene. It ends through ended() or cancelled() like any finger.
+    void beganOn(const std::shared_ptr<Node>& node, int finger, Vec2 point, float gain = 1.0f);
 
     // Forgets every finger without telling anyone (the scene they were on has stopped).
     void dropAll() { captures_.clear(); }

@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/services/audio_log.h"
 #include "engine/services/files.h"
 
@@ -42,6 +43,8 @@ void EffectPlayer::preload(const std::string& path) {
 }
 
 int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    // A soft MIDI key plays the game's sounds softer without the game passing the gain on.
+    gain *= pressGain();
     if (audioLog_) audioLog_->play(now(), path, loop, pitch, pan, gain);
     if (!device_) return -1;
     std::shared_ptr<const PcmSample> sample = load(path);

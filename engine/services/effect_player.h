@@ -42,7 +42,8 @@ public:
     // Plays `path` once (or looping) as a new voice that overlaps whatever sounds already. A sample
     // not yet cached is loaded now; when another thread is loading it at this moment, this waits
     // for that load (a few milliseconds) rather than drop the note. pitch: playback-rate factor;
-    // pan: -1 left ... +1 right; gain: linear. Main thread. Returns a voice id, or -1 when
+    // pan: -1 left ... +1 right; gain: linear, times pressGain() (a
+    // soft MIDI key's touch). Main thread. Returns a voice id, or -1 when
     // nothing plays.
     int play(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
              float gain = 1.0f);

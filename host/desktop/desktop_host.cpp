@@ -221,6 +221,13 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                     break;
             }
             break;
+        case SDL_KEYDOWN:
+            if (background_) break;
+            director().keyDown(SDL_GetKeyName(event.key.keysym.sym), event.key.repeat != 0);
+            break;
+        case SDL_KEYUP:
+            director().keyUp(SDL_GetKeyName(event.key.keysym.sym));
+            break;
         case SDL_RENDER_DEVICE_RESET:
             logTagged(engine::LogPriority::Warn, "host",
                       "the graphics device was reset; pictures may be lost");
@@ -251,6 +258,19 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
             break;
         case ScriptOp::Foreground:
             enterForeground();
+            break;
+        case ScriptOp::KeyDown:
+        case ScriptOp::KeyRepeat:
+            director().keyDown(c.file, c.op == ScriptOp::KeyRepeat);
+            break;
+        case ScriptOp::KeyUp:
+            director().keyUp(c.file);
+            break;
+        case ScriptOp::MidiOn:
+            director().noteOn(c.note, c.velocity);
+            break;
+        case ScriptOp::MidiOff:
+            director().noteOff(c.note);
             break;
         case ScriptOp::Shot:
         case ScriptOp::Tree:

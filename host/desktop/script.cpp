@@ -20,7 +20,7 @@ namespace {
 struct CommandShape {
     const char* name;
     ScriptOp op;
-    enum { None, Point, FingerPoint, File } args;
+    enum { None, Point, FingerPoint, File, Key, Midi } args;
 };
 
 const CommandShape kCommands[] = {
@@ -33,6 +33,8 @@ const CommandShape kCommands[] = {
     {"shot", ScriptOp::Shot, CommandShape::File},
     {"tree", ScriptOp::Tree, CommandShape::File},
     {"quit", ScriptOp::Quit, CommandShape::None},
+    {"key", ScriptOp::KeyDown, CommandShape::Key},
+    {"midi", ScriptOp::MidiOn, CommandShape::Midi},
 };
 
 // A number within float range (coordinates are floats): strtod's underflow report is no error, so
@@ -86,6 +88,11 @@ bool parseFinger(const std::string& text, int& out) {
     }
     out = value;
     return true;
+}
+
+// 0 ... 127, the range of a MIDI note number and velocity.
+bool parseMidiByte(const std::string& text, int& out) {
+    return parseFinger(text, out) && out <= 127;
 }
 
 std::vector<std::string> words(const std::string& line) {
@@ -143,6 +150,27 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
                 if (args.size() != 1) return fail("'" + cmd + "' needs one file name");
                 command.file = args[0];
                 break;
+            case CommandShape::Key: {
+                if (args.size() < 2 || (args[0] != "down" && args[0] != "up" && args[0] != "repeat"))
+                    return fail("'key' needs down, up or repeat and a key name");
+                command.op = args[0] == "down" ? ScriptOp::KeyDown
+                             : args[0] == "up" ? ScriptOp::KeyUp
+                                               : ScriptOp::KeyRepeat;
+                // SDL key names may hold single spaces ("Left Shift", "Keypad 1").
+                for (std::size_t i = 1; i < args.size(); ++i) command.file += (i > 1 ? " " : "") + args[i];
+                break;
+            }
+            case CommandShape::Midi: {
+                const bool on = !args.empty() && args[0] == "on";
+                if (args.empty() || (!on && args[0] != "off") || args.size() != (on ? 3u : 2u))
+                    return fail("'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\"");
+                command.op = on ? ScriptOp::MidiOn : ScriptOp::MidiOff;
+                if (!parseMidiByte(args[1], command.note))
+                    return fail("bad MIDI note " + quoted(args[1]) + " (0 to 127)");
+                if (on && !parseMidiByte(args[2], command.velocity))
+                    return fail("bad velocity " + quoted(args[2]) + " (0 to 127)");
+                break;
+            }
             case CommandShape::Point:
             case CommandShape::FingerPoint: {
                 bool withFinger = shape->args == CommandShape::FingerPoint;

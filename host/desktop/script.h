@@ -2,8 +2,10 @@
 //   at T COMMAND ARGS
 // T is host clock time in seconds; lines come in time order; '#' starts a comment; blank lines
 // are allowed. Commands: tap X Y | down F X Y | move F X Y | up F X Y | background | foreground |
-// shot FILE.png | tree FILE.json | quit. X, Y are canvas points (origin bottom-left), F a finger
-// number. A command runs at the first frame whose host time is >= T.
+// shot FILE.png | tree FILE.json | quit | key down NAME | key up NAME | key repeat NAME |
+// midi on NOTE VELOCITY | midi off NOTE. X, Y are canvas points (origin bottom-left), F a finger
+// number, NAME an SDL key name (it may hold spaces: "Left Shift"), NOTE 0 ... 127, VELOCITY
+// 0 ... 127. A command runs at the first frame whose host time is >= T.
 #pragma once
 
 #include <string>
@@ -11,15 +13,31 @@
 
 namespace host {
 
-enum class ScriptOp { Tap, Down, Move, Up, Background, Foreground, Shot, Tree, Quit };
+enum class ScriptOp {
+    Tap,
+    Down,
+    Move,
+    Up,
+    Background,
+    Foreground,
+    Shot,
+    Tree,
+    Quit,
+    KeyDown,
+    KeyUp,
+    KeyRepeat,
+    MidiOn,
+    MidiOff
+};
 
 struct ScriptCommand {
     double time = 0.0;  // seconds of host time
     ScriptOp op = ScriptOp::Quit;
     int finger = 0;
     float x = 0.0f, y = 0.0f;
-    std::string file;  // shot and tree
-    int line = 0;      // 1-based line in the script
+    std::string file;            // shot and tree; the key name of key commands
+    int note = 0, velocity = 0;  // midi commands
+    int line = 0;                // 1-based line in the script
 };
 
 struct ScriptResult {

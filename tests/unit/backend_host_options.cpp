@@ -137,6 +137,27 @@ TEST(HostScriptTest, ParsesEveryCommand) {
     EXPECT_TRUE(empty.commands.empty());
 }
 
+TEST(HostScriptTest, ParsesKeyAndMidiCommands) {
+    auto r = host::parseScript(
+        "at 0 key down A\nat 0 key repeat A\nat 0 key down Left  Shift # held\nat 1 key up A\n"
+        "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\n",
+        "s.txt");
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.commands.size(), 7u);
+    const auto& c = r.commands;
+    EXPECT_EQ(c[0].op, ScriptOp::KeyDown);
+    EXPECT_EQ(c[0].file, "A");
+    EXPECT_EQ(c[1].op, ScriptOp::KeyRepeat);
+    EXPECT_EQ(c[2].file, "Left Shift");
+    EXPECT_EQ(c[3].op, ScriptOp::KeyUp);
+    EXPECT_EQ(c[4].op, ScriptOp::MidiOn);
+    EXPECT_EQ(c[4].note, 60);
+    EXPECT_EQ(c[4].velocity, 127);
+    EXPECT_EQ(c[5].note, 0);
+    EXPECT_EQ(c[6].op, ScriptOp::MidiOff);
+    EXPECT_EQ(c[6].note, 127);
+}
+
 TEST(HostScriptTest, TakesSubnormalNumbersAndTheFloatRange) {
     auto r = host::parseScript("at 5e-324 tap 1e-310 3.4e38\nat 1 move 0 -3.4e38 2.2250738585072014e-308\n",
                                "s.txt");
@@ -192,6 +213,12 @@ TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
         {"at 1e39 quit", "line 1: bad time '1e39' (seconds, 0 or more)"},
         {"at 1 tap 1e300 2", "line 1: bad X '1e300'"},
         {"at 1 tap 1 -3.5e38", "line 1: bad Y '-3.5e38'"},
+        {"at 1 key A", "line 1: 'key' needs down, up or repeat and a key name"},
+        {"at 1 key down", "line 1: 'key' needs down, up or repeat and a key name"},
+        {"at 1 midi on 60", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
+        {"at 1 midi off 60 0", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
+        {"at 1 midi on 128 1", "line 1: bad MIDI note '128' (0 to 127)"},
+        {"at 1 midi on 60 -1", "line 1: bad velocity '-1' (0 to 127)"},
         {"at 1 d\xc3\xa9j\x01'\\ 2", "line 1: unknown command 'd\\xc3\\xa9j\\x01\\'\\\\'"},
     };
     for (const Case& c : cases) {
