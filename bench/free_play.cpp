@@ -108,9 +108,11 @@ struct FreePlayRun {
         director.runWithScene(Tanzoumoshi::createScene());
         frame();
     }
+    // As the host does: the renderer draws a frame when it is shown.
     void frame() {
         engine->work().waitIdle();
         engine->director().frame(1.0 / 60.0);
+        engine->director().view()->renderer().present();
     }
     Tanzoumoshi& screen() {
         return *static_cast<Tanzoumoshi*>(engine->director().runningScene()->children().front().get());
@@ -130,6 +132,7 @@ void BM_FreePlayFrame(benchmark::State& state) {
         upper->setPosition(-3584 + shift, 0);
         auto start = Clock::now();
         run.engine->director().frame(1.0 / 60.0);
+        run.engine->director().view()->renderer().present();
         total += std::chrono::duration<double>(Clock::now() - start).count();
     }
     // Share of a 60 Hz frame's 16.7 ms.

@@ -67,9 +67,11 @@ struct SongListStage {
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
+    // As the host does: the renderer draws a frame when it is shown.
     void frame() {
         engine->work().waitIdle();
         engine->director().frame(1.0 / 60.0);
+        engine->director().view()->renderer().present();
     }
     SelectScene* screen() {
         engine::Scene* scene = engine->director().runningScene();
