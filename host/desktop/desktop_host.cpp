@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@
 #include "game/app/score_server.h"
 #include "host/desktop/frame_clock.h"
 #include "host/desktop/sdl_touch_input.h"
+#include "host/score_server/score_server.h"
 
 // The game's entry point (the phone's host calls it with its JNI environment and activity). It
 // returns the application object, which the host owns.
@@ -106,6 +108,7 @@ public:
 
 private:
     std::unique_ptr<engine::Engine> makeEngine();
+    void chooseScoreServer();
     std::shared_ptr<engine::View> makeView(const std::string& title);
     void loop();
     void handleEvent(const SDL_Event& event);
@@ -117,6 +120,8 @@ private:
 
     const Options& options_;
     const std::vector<ScriptCommand>& script_;
+    // Declared before the engine, so it outlives every request the engine has under way.
+    scoresite::ScoreServer scoreServer_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Application> app_;
     std::weak_ptr<engine::SdlWindowView> window_;
@@ -149,6 +154,30 @@ std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
     auto engine = std::make_unique<engine::Engine>(std::move(setup));
     engine->http().overrideTimeouts(options_.httpConnectTimeout, options_.httpReadTimeout);
     return engine;
+}
+
+// The score library's server: the one named by --score-server, else the built-in one serving the
+// site folder on 127.0.0.1 (a free port), so the library works without a network.
+void DesktopHost::chooseScoreServer() {
+    if (!options_.scoreServer.empty()) {
+        setScoreServerAddress(options_.scoreServer);
+        return;
+    }
+    std::string site = options_.scoreSite;
+    if (site.empty()) {
+        std::filesystem::path assets = std::filesystem::path(options_.assets).lexically_normal();
+        if (assets.filename().empty()) assets = assets.parent_path();
+        site = (assets.parent_path() / "scores").string();
+    }
+    std::string error;
+    if (scoreServer_.start("127.0.0.1", 0, site, error)) {
+        setScoreServerAddress(scoreServer_.baseUrl());
+        logTagged(engine::LogPriority::Info, "host", "score site %s served at %s", site.c_str(),
+                  scoreServer_.baseUrl().c_str());
+    } else {
+        setScoreServerAddress("");
+        logTagged(engine::LogPriority::Warn, "host", "no built-in score server: %s", error.c_str());
+    }
 }
 
 std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
@@ -367,7 +396,7 @@ int DesktopHost::run() {
     }
 
     engine_ = makeEngine();
-    setScoreServerAddress(options_.scoreServer);
+    chooseScoreServer();
     director().setViewFactory([this](const std::string& title) { return makeView(title); });
     app_ = pianogame_native_start(nullptr, nullptr);
     if (!app_) {

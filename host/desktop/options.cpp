@@ -51,6 +51,8 @@ std::string usage() {
            "  --log FILE          write the debug log to FILE\n"
            "  --score-server URL  the score library's server (http:// or https:// base address);\n"
            "                      without it the game serves its own score site on 127.0.0.1\n"
+           "  --score-site DIR    the score site the built-in server serves (default: the folder\n"
+           "                      \"scores\" beside the assets folder)\n"
            "  --http-connect-timeout S, --http-read-timeout S\n"
            "                      HTTP time-outs in seconds, in place of the game's 10 and 60\n"
            "  --help              show this text\n";
@@ -74,6 +76,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         {"--writable", &o.writable},
         {"--log", &o.log},
         {"--score-server", &o.scoreServer},
+        {"--score-site", &o.scoreSite},
         {"--http-connect-timeout", &connectTimeout},
         {"--http-read-timeout", &readTimeout},
     };

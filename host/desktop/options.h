@@ -8,15 +8,17 @@
 namespace host {
 
 struct Options {
-    bool headless = false;            // --headless: software rendering in memory, recorded sound
-    double fixedDt = 0.0;             // --fixed-dt SECONDS: exact step per frame; 0 = real-time clock
-    std::string script;               // --script FILE: timed input, see script.h
-    std::string audioLog;             // --audio-log FILE: every preload and play, JSON Lines
-    std::string audioWav;             // --audio-wav FILE: the mixed sound of a headless run
-    std::string assets;               // --assets DIR: the package folder
-    std::string writable;             // --writable DIR: empty = the per-user default
-    std::string log;                  // --log FILE: the debug log
-    std::string scoreServer;          // --score-server URL: base address; empty = the built-in server
+    bool headless = false;    // --headless: software rendering in memory, recorded sound
+    double fixedDt = 0.0;     // --fixed-dt SECONDS: exact step per frame; 0 = real-time clock
+    std::string script;       // --script FILE: timed input, see script.h
+    std::string audioLog;     // --audio-log FILE: every preload and play, JSON Lines
+    std::string audioWav;     // --audio-wav FILE: the mixed sound of a headless run
+    std::string assets;       // --assets DIR: the package folder
+    std::string writable;     // --writable DIR: empty = the per-user default
+    std::string log;          // --log FILE: the debug log
+    std::string scoreServer;  // --score-server URL: base address; empty = the built-in server
+    std::string
+        scoreSite;  // --score-site DIR: what the built-in server serves; empty = "scores" beside the assets
     double httpConnectTimeout = 0.0;  // --http-connect-timeout S: replaces the game's; 0 = the game's
     double httpReadTimeout = 0.0;     // --http-read-timeout S: replaces the game's; 0 = the game's
     bool help = false;                // --help

@@ -15,11 +15,27 @@ namespace {
 using host::ScriptOp;
 
 TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
-    auto r = host::parseOptions(
-        {"--headless", "--fixed-dt", "0.0166666667", "--script=s.txt", "--audio-log", "a.jsonl",
-         "--audio-wav", "a.wav", "--assets", "/pkg", "--writable=/w", "--log", "l.txt", "--score-server",
-         "http://10.0.0.2:8080/", "--http-connect-timeout", "0.5", "--http-read-timeout=1.5"},
-        "/default");
+    auto r = host::parseOptions({"--headless",
+                                 "--fixed-dt",
+                                 "0.0166666667",
+                                 "--script=s.txt",
+                                 "--audio-log",
+                                 "a.jsonl",
+                                 "--audio-wav",
+                                 "a.wav",
+                                 "--assets",
+                                 "/pkg",
+                                 "--writable=/w",
+                                 "--log",
+                                 "l.txt",
+                                 "--score-server",
+                                 "http://10.0.0.2:8080/",
+                                 "--http-connect-timeout",
+                                 "0.5",
+                                 "--http-read-timeout=1.5",
+                                 "--score-site",
+                                 "/site"},
+                                "/default");
     ASSERT_TRUE(r.ok) << r.error;
     const host::Options& o = r.options;
     EXPECT_TRUE(o.headless);
@@ -33,6 +49,7 @@ TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
     EXPECT_EQ(o.scoreServer, "http://10.0.0.2:8080");  // the index path is added after one slash
     EXPECT_DOUBLE_EQ(o.httpConnectTimeout, 0.5);
     EXPECT_DOUBLE_EQ(o.httpReadTimeout, 1.5);
+    EXPECT_EQ(o.scoreSite, "/site");
     EXPECT_FALSE(o.help);
 
     auto defaults = host::parseOptions({}, "/default");

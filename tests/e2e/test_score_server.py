@@ -1,0 +1,112 @@
+"""The score server as its own program (on a free port of 127.0.0.1): the index points at the server,
+its pages are the site's JPEG files, nothing outside the site is served, and it ends cleanly on
+SIGTERM. And the game's own server: without --score-server the program serves the site itself."""
+
+import json
+import os
+import signal
+import subprocess
+import sys
+import unittest
+import urllib.error
+import urllib.request
+
+import e2e_common as e2e
+
+SERVER = None
+SITE = None
+
+
+def fetch(url):
+    try:
+        with urllib.request.urlopen(url, timeout=10) as reply:
+            return reply.status, reply.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.read()
+
+
+class ScoreServerProgramTest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.proc = subprocess.Popen([SERVER, "--port", "0", "--root", SITE], stdout=subprocess.PIPE,
+                                    stderr=subprocess.PIPE, text=True, env=e2e.base_env())
+        line = cls.proc.stdout.readline()
+        # "scoreserver: serving ROOT at http://127.0.0.1:PORT (index ...)"
+        cls.base = line.split(" at ", 1)[1].split(" ", 1)[0] if " at " in line else ""
+
+    @classmethod
+    def tearDownClass(cls):
+        if cls.proc.poll() is None:
+            cls.proc.kill()
+            cls.proc.wait()
+
+    def test_index_points_at_the_server_and_pages_are_the_sites(self):
+        self.assertTrue(self.base.startswith("http://127.0.0.1:"), self.base)
+        status, body = fetch(self.base + "/korvel/image1.php")
+        self.assertEqual(status, 200)
+        scores = json.loads(body.decode("utf-8"))["data"]
+        with open(os.path.join(SITE, "site.json"), encoding="utf-8") as f:
+            site = json.load(f)["scores"]
+        self.assertEqual([s["geming"] for s in scores], [s["title"] for s in site])
+        self.assertGreaterEqual(len(scores), 8)
+        self.assertEqual(sorted({s["zhang"] for s in scores}), [1, 2, 3])
+        for score, entry in zip(scores, site):
+            urls = score["url"].split(",")
+            self.assertEqual(len(urls), score["zhang"])
+            self.assertEqual(urls, [self.base + "/" + page for page in entry["pages"]])
+        status, page = fetch(scores[0]["url"].split(",")[0])
+        self.assertEqual(status, 200)
+        self.assertEqual(page[:3], b"\xff\xd8\xff")  # a JPEG file
+        with open(os.path.join(SITE, site[0]["pages"][0]), "rb") as f:
+            self.assertEqual(page, f.read())
+
+    def test_nothing_outside_the_site(self):
+        for target in ["/../CMakeLists.txt", "/%2e%2e/CMakeLists.txt", "/pages/../../README.md", "/nothing.jpg"]:
+            status, body = fetch(self.base + target)
+            self.assertEqual(status, 404, target)
+
+    def test_ends_on_sigterm(self):
+        proc = subprocess.Popen([SERVER, "--port", "0", "--root", SITE], stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True, env=e2e.base_env())
+        proc.stdout.readline()
+        proc.send_signal(signal.SIGTERM)
+        self.assertEqual(proc.wait(timeout=30), 0)
+
+    def test_bad_arguments_are_one_line_errors(self):
+        for args, says in [(["--port", "70000"], "port"), (["--root", "/nonexistent"], "not found"),
+                           (["--bogus"], "unknown option")]:
+            proc = subprocess.run([SERVER] + args, capture_output=True, text=True, timeout=30, env=e2e.base_env())
+            self.assertNotEqual(proc.returncode, 0, args)
+            self.assertIn(says, proc.stderr, args)
+
+
+class BuiltInScoreServerTest(unittest.TestCase):
+    def test_the_game_serves_its_site_when_given_no_server(self):
+        folder = e2e.fresh_dir("score_server_builtin")
+        e2e.write(os.path.join(folder, "quit.txt"), "at 0.5 quit\n")
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", "0.0166666667", "--script", "quit.txt", "--assets",
+                                e2e.ARGS.assets, "--writable", os.path.join(folder, "writable"), "--log", "debug.log"],
+                               cwd=folder)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(folder, "debug.log"), encoding="utf-8") as f:
+            log = f.read()
+        self.assertRegex(log, r"score site .*scores served at http://127\.0\.0\.1:\d+")
+
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", "0.0166666667", "--script", "quit.txt", "--assets",
+                                e2e.ARGS.assets, "--writable", os.path.join(folder, "writable"), "--log", "other.log",
+                                "--score-server", "http://192.0.2.1:9"], cwd=folder)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(folder, "other.log"), encoding="utf-8") as f:
+            self.assertNotIn("score site", f.read())
+
+
+if __name__ == "__main__":
+    # --scoreserver PROGRAM and --site DIR are this test's own; the rest is the common set.
+    args = sys.argv[1:]
+    SERVER = args[args.index("--scoreserver") + 1]
+    SITE = args[args.index("--site") + 1]
+    for name in ["--scoreserver", "--site"]:
+        i = args.index(name)
+        del args[i:i + 2]
+    sys.argv = [sys.argv[0]] + args
+    e2e.main()

@@ -1,0 +1,186 @@
+// The score server and its site: the index made from site.json (read back by the game's own index
+// reader), page URLs that point at the server, files only from under the root, and the Host
+// header only when it is a plain address.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "game/notation/score_index.h"
+#include "host/score_server/score_server.h"
+#include "host/score_server/score_site.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using scoresite::SiteManifest;
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// One raw request to 127.0.0.1:`port`; returns the status line's code and the body.
+std::pair<int, std::string> get(int port, const std::string& target, const std::string& host) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return {0, ""};
+    }
+    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
+    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    std::string reply;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    int status = reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
+    auto split = reply.find("\r\n\r\n");
+    return {status, split == std::string::npos ? "" : reply.substr(split + 4)};
+}
+
+TEST(ScoreSite, IndexReadsBackThroughTheGamesReaderWithAbsoluteUrls) {
+    SiteManifest manifest;
+    manifest.scores = {{"小星星", {"pages/xiaoxingxing_1.jpg", "pages/xiaoxingxing_2.jpg"}},
+                       {"送别", {"pages/songbie_1.jpg"}},
+                       {"odd", {"pages/a,b c.jpg"}}};
+    std::string text = scoresite::indexJson(manifest, "http://10.1.2.3:8080");
+    Json::Value root;
+    ASSERT_TRUE(parseScoreIndex(text, root));
+    auto records = scoreRecordsOf(scoreArrayOf(root));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]->geming, "小星星");
+    EXPECT_EQ(records[0]->zhang, 2);
+    EXPECT_EQ(records[0]->url,
+              "http://10.1.2.3:8080/pages/xiaoxingxing_1.jpg,http://10.1.2.3:8080/pages/xiaoxingxing_2.jpg");
+    EXPECT_EQ(records[1]->zhang, 1);
+    // A "," or a blank in a file name cannot split the list or break the URL.
+    EXPECT_EQ(records[2]->url, "http://10.1.2.3:8080/pages/a%2Cb%20c.jpg");
+
+    SiteManifest back;
+    std::string error;
+    ASSERT_TRUE(scoresite::parseManifest(scoresite::manifestJson(manifest), back, error)) << error;
+    ASSERT_EQ(back.scores.size(), 3u);
+    EXPECT_EQ(back.scores[0].pages, manifest.scores[0].pages);
+}
+
+TEST(ScoreSite, ManifestsThatLeaveTheRootOrBreakTheFormatAreRefused) {
+    const char* cases[] = {
+        "",
+        "[]",
+        "{\"scores\": 3}",
+        "{\"scores\": [{\"title\": 1, \"pages\": []}]}",
+        "{\"scores\": [{\"title\": \"x\", \"pages\": [\"../secret.jpg\"]}]}",
+        "{\"scores\": [{\"title\": \"x\", \"pages\": [\"/etc/passwd\"]}]}",
+        "{\"scores\": [{\"title\": \"x\", \"pages\": [\"pages\\\\a.jpg\"]}]}",
+        "{\"scores\": [{\"title\": \"x\", \"pages\": [\"pages//a.jpg\"]}]}",
+        "{\"scores\": [{\"title\": \"x\", \"pages\": [7]}]}",
+    };
+    for (const char* text : cases) {
+        SiteManifest manifest;
+        std::string error;
+        EXPECT_FALSE(scoresite::parseManifest(text, manifest, error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(ScoreSite, OnlyPlainHostHeadersAreTrusted) {
+    struct Case {
+        const char* header;
+        const char* kept;
+    } cases[] = {
+        {"192.168.1.20:8080", "192.168.1.20:8080"},
+        {"scores.local", "scores.local"},
+        {"[::1]:9000", "[::1]:9000"},
+        {"", ""},
+        {"evil\"},{\"x", ""},
+        {"a b", ""},
+        {"host:port", ""},
+        {"host:123456", ""},
+        {":80", ""},
+        {"host/path", ""},
+        {"[::1", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(scoresite::validHostHeader(c.header), c.kept) << c.header;
+}
+
+class ScoreServerTest : public ::testing::Test {
+protected:
+    ScoreServerTest() {
+        dir = fs::temp_directory_path() / ("pianogame-site-" + std::to_string(::getpid()));
+        fs::remove_all(dir);
+        root = dir / "site";
+        writeFile(root / "pages/a_1.jpg", "JPEG page one");
+        writeFile(root / "pages/a_2.jpg", "JPEG page two");
+        writeFile(root / "site.json",
+                  scoresite::manifestJson({{{"两只老虎", {"pages/a_1.jpg", "pages/a_2.jpg"}}}}));
+        writeFile(dir / "secret.txt", "outside the root");
+        fs::create_symlink(dir / "secret.txt", root / "pages/link.jpg");
+        std::string error;
+        started = server.start("127.0.0.1", 0, root.string(), error);
+        EXPECT_TRUE(started) << error;
+    }
+    ~ScoreServerTest() override {
+        server.stop();
+        fs::remove_all(dir);
+    }
+
+    fs::path dir, root;
+    scoresite::ScoreServer server;
+    bool started = false;
+};
+
+TEST_F(ScoreServerTest, AnswersTheIndexWithUrlsThatPointAtItselfAndServesThePages) {
+    ASSERT_TRUE(started);
+    std::string self = "127.0.0.1:" + std::to_string(server.port());
+    EXPECT_EQ(server.baseUrl(), "http://" + self);
+    struct Case {
+        const char* host;
+        std::string base;
+    } cases[] = {{self.c_str(), "http://" + self},
+                 {"192.168.1.20:8080", "http://192.168.1.20:8080"},  // another device's view of us
+                 {"bad\"host", "http://" + self}};
+    for (const auto& c : cases) {
+        auto [status, body] = get(server.port(), "/korvel/image1.php", c.host);
+        EXPECT_EQ(status, 200);
+        Json::Value index;
+        ASSERT_TRUE(parseScoreIndex(body, index)) << body;
+        auto records = scoreRecordsOf(scoreArrayOf(index));
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0]->geming, "两只老虎");
+        EXPECT_EQ(records[0]->zhang, 2);
+        EXPECT_EQ(records[0]->url, c.base + "/pages/a_1.jpg," + c.base + "/pages/a_2.jpg") << c.host;
+    }
+    EXPECT_EQ(get(server.port(), "/pages/a_2.jpg", self), std::make_pair(200, std::string("JPEG page two")));
+}
+
+TEST_F(ScoreServerTest, ServesNothingOutsideItsRoot) {
+    ASSERT_TRUE(started);
+    std::string self = "127.0.0.1:" + std::to_string(server.port());
+    for (const char* target : {"/../secret.txt", "/pages/../../secret.txt", "/%2e%2e/secret.txt",
+                               "/pages/%2E%2E/%2E%2E/secret.txt", "/pages/link.jpg", "/pages", "/",
+                               "/pages/missing.jpg", "//etc/passwd"}) {
+        auto [status, body] = get(server.port(), target, self);
+        EXPECT_NE(status, 200) << target;
+        EXPECT_EQ(body.find("outside the root"), std::string::npos) << target;
+        EXPECT_EQ(body.find("root:"), std::string::npos) << target;
+    }
+}
+
+TEST(ScoreServerStart, RefusesAMissingSite) {
+    scoresite::ScoreServer server;
+    std::string error;
+    EXPECT_FALSE(server.start("127.0.0.1", 0, "/nonexistent/site", error));
+    EXPECT_NE(error.find("not found"), std::string::npos) << error;
+}
+
+}  // namespace

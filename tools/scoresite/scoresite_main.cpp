@@ -1,0 +1,120 @@
+// `scoresite`: renders the score site from its sources (see site_builder.h).
+//   scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base URL] [--check]
+// Without --check it writes the site into the output folder (each file through a temporary file
+// renamed over the old one; pages no source makes any more are removed). With --check it only says
+// whether the folder holds exactly what the sources make (exit code 1 when not).
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tools/scoresite/site_builder.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool readFile(const fs::path& path, std::string& out) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    out = bytes.str();
+    return true;
+}
+
+bool writeFile(const fs::path& path, const std::string& bytes) {
+    std::error_code ec;
+    fs::create_directories(path.parent_path(), ec);
+    fs::path temporary = path;
+    temporary += ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) fs::remove(temporary, ec);
+    return !ec;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string scores = PIANO_SOURCE_DIR "/assets-src/scores", songs = PIANO_SOURCE_DIR "/assets-src/songs";
+    std::string font = PIANO_SOURCE_DIR "/assets/fonts/default.ttf", out = PIANO_SOURCE_DIR "/scores";
+    std::string base = "http://127.0.0.1:8080";
+    bool check = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--check") {
+            check = true;
+            continue;
+        }
+        std::string* target = arg == "--scores"  ? &scores
+                              : arg == "--songs" ? &songs
+                              : arg == "--font"  ? &font
+                              : arg == "--out"   ? &out
+                              : arg == "--base"  ? &base
+                                                 : nullptr;
+        if (!target || i + 1 >= argc) {
+            std::fprintf(
+                stderr,
+                "usage: scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base URL] "
+                "[--check]\n");
+            return 2;
+        }
+        *target = argv[++i];
+    }
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+
+    if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "scoresite: SDL cannot start: %s\n", SDL_GetError());
+        return 1;
+    }
+    scoresite::Site site;
+    std::string error;
+    if (!scoresite::buildSite(scores, songs, font, base, site, error)) {
+        std::fprintf(stderr, "scoresite: %s\n", error.c_str());
+        SDL_Quit();
+        return 1;
+    }
+    // Pages in the folder that the sources do not make.
+    std::set<fs::path> stray;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(fs::path(out) / "pages", ec))
+        if (entry.path().extension() == ".jpg" &&
+            !site.files.count("pages/" + entry.path().filename().string()))
+            stray.insert(entry.path());
+
+    int differences = 0;
+    for (const auto& [name, bytes] : site.files) {
+        std::string old;
+        bool same = readFile(fs::path(out) / name, old) && old == bytes;
+        if (same) continue;
+        if (check) {
+            std::printf("differs: %s\n", name.c_str());
+            ++differences;
+        } else if (!writeFile(fs::path(out) / name, bytes)) {
+            std::fprintf(stderr, "scoresite: cannot write %s\n", (fs::path(out) / name).c_str());
+            SDL_Quit();
+            return 1;
+        }
+    }
+    for (const fs::path& file : stray) {
+        if (check) {
+            std::printf("not made by any source: %s\n", file.c_str());
+            ++differences;
+        } else {
+            fs::remove(file, ec);
+        }
+    }
+    if (!check)
+        for (const std::string& line : site.report) std::printf("%s\n", line.c_str());
+    SDL_Quit();
+    return check && differences ? 1 : 0;
+}
