@@ -32,8 +32,10 @@ SCREENS = [
     ("drum kit, idle", ["at 28 tap 1200 680", "at 29 tap 675 375"], (31.0, 35.0)),
     ("song list, idle", ["at 36 tap 1180 680", "at 37 tap 900 450"], (39.0, 43.0)),
     ("free-play keyboards, idle", ["at 44 tap 1180 680", "at 45 tap 600 225"], (47.0, 51.0)),
+    ("play scene, first seconds (no taps)", ["at 52 tap 1200 680", "at 53 tap 900 450", "at 54.5 tap 1050 515"],
+     (58.0, 63.0)),
 ]
-QUIT_AT = 52.0
+QUIT_AT = 64.0
 TICKS = os.sysconf("SC_CLK_TCK")
 
 
