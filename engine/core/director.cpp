@@ -65,6 +65,9 @@ Director::~Director() {
     // Actions and timers first: their callbacks may hold nodes of the scenes.
     s.actions.clear();
     s.scheduler.clear();
+    for (Scene* scene : {s.running.get(), s.next.get()})
+        if (scene) scene->director_ = nullptr;
+    for (auto& scene : s.replaced) scene->director_ = nullptr;
     s.next.reset();
     s.replaced.clear();
     s.running.reset();
@@ -113,6 +116,7 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
     }
     state_->running = std::move(scene);
     state_->running->active_ = true;
+    state_->running->director_ = this;
     state_->keys.sceneStarted(state_->running.get());
 }
 
@@ -135,6 +139,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
     // A scene replaced before it ever ran goes the same way.
     if (s.next) s.replaced.push_back(std::move(s.next));
     s.next = std::move(scene);
+    s.next->director_ = this;
 }
 
 Scene* Director::runningScene() const {
@@ -227,6 +232,7 @@ void Director::swapScenes() {
         scene->active_ = false;
         s.actions.purge(*scene);
         s.scheduler.purge(*scene);
+        if (scene != s.running) scene->director_ = nullptr;
     }
     old.clear();
 }

@@ -26,7 +26,8 @@ public:
     Director& operator=(const Director&) = delete;
 
     // The director of this process (the most recently made one still alive), or null. Nodes reach
-    // the action manager and the scheduler through it.
+    // their director through their scene (Node::director()); only a node whose scene no director
+    // has taken yet falls back to this one.
     static Director* current();
 
     // --- views -------------------------------------------------------------------------

@@ -133,9 +133,10 @@ std::shared_ptr<Node> Node::childByName(const std::string& name) const {
 void Node::detachChild(std::size_t index, bool cleanup) {
     // Keep the child alive until it is fully detached: removing may drop its last owner.
     std::shared_ptr<Node> child = children_[index];
+    Director* owner = cleanup ? child->director() : nullptr;
     children_.erase(children_.begin() + static_cast<std::ptrdiff_t>(index));
     child->parent_ = nullptr;
-    if (cleanup) child->cleanupTree();
+    if (cleanup) child->cleanupTreeOn(owner);
 }
 
 void Node::removeFromParent() {
@@ -157,11 +158,12 @@ void Node::removeChildByTag(int tag) {
 }
 
 void Node::removeAllChildren() {
+    Director* owner = director();
     std::vector<std::shared_ptr<Node>> old;
     old.swap(children_);
     for (auto& child : old) {
         child->parent_ = nullptr;
-        child->cleanupTree();
+        child->cleanupTreeOn(owner);
     }
 }
 
@@ -181,9 +183,14 @@ Scene* Node::scene() const {
     return dynamic_cast<Scene*>(const_cast<Node*>(root()));
 }
 
+Director* Node::director() const {
+    if (const Scene* own = scene(); own && own->director()) return own->director();
+    return Director::current();
+}
+
 void Node::runAction(std::shared_ptr<Action> action) {
     if (!action) return;
-    Director* director = Director::current();
+    Director* director = this->director();
     if (!director) {
         logTagged(LogPriority::Warn, "engine", "runAction: no director");
         return;
@@ -192,21 +199,20 @@ void Node::runAction(std::shared_ptr<Action> action) {
 }
 
 void Node::stopAction(const std::shared_ptr<Action>& action) {
-    if (Director* director = Director::current(); director && action)
-        director->actions().remove(*this, *action);
+    if (Director* director = this->director(); director && action) director->actions().remove(*this, *action);
 }
 
 void Node::stopAllActions() {
-    if (Director* director = Director::current()) director->actions().removeAll(*this);
+    if (Director* director = this->director()) director->actions().removeAll(*this);
 }
 
 std::size_t Node::runningActions() const {
-    Director* director = Director::current();
+    Director* director = this->director();
     return director ? director->actions().count(*this) : 0;
 }
 
 int Node::schedule(TimerCallback callback, double interval, unsigned repeat, double delay) {
-    Director* director = Director::current();
+    Director* director = this->director();
     if (!director || !callback) {
         if (!director) logTagged(LogPriority::Warn, "engine", "schedule: no director");
         return 0;
@@ -215,19 +221,23 @@ int Node::schedule(TimerCallback callback, double interval, unsigned repeat, dou
 }
 
 void Node::unschedule(int id) {
-    if (Director* director = Director::current()) director->scheduler().remove(id);
+    if (Director* director = this->director()) director->scheduler().remove(id);
 }
 
 void Node::unscheduleAll() {
-    if (Director* director = Director::current()) director->scheduler().removeAll(*this);
+    if (Director* director = this->director()) director->scheduler().removeAll(*this);
 }
 
 void Node::cleanupTree() {
-    if (Director* director = Director::current()) {
+    cleanupTreeOn(director());
+}
+
+void Node::cleanupTreeOn(Director* director) {
+    if (director) {
         director->actions().removeAll(*this);
         director->scheduler().removeAll(*this);
     }
-    for (auto& child : children_) child->cleanupTree();
+    for (auto& child : children_) child->cleanupTreeOn(director);
 }
 
 Affine Node::nodeToParent() const {

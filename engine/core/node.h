@@ -16,6 +16,7 @@
 namespace engine {
 
 class Action;
+class Director;
 class Renderer;
 class Scene;
 struct Touch;
@@ -105,6 +106,11 @@ public:
     const Node* root() const;
     // The scene this node is part of, or null while it hangs in no scene.
     Scene* scene() const;
+    // The director whose frames run this node's actions and timers: its scene's, once a director
+    // has taken that scene. A node built before its scene is handed over (a screen's build) has
+    // none of its own yet and reaches the process's director, so that what it starts counts from
+    // the engine time at which it was started. Null without any director.
+    Director* director() const;
 
     // --- actions and timers ----------------------------------------------------------------
     // Starts `action` on this node at the current engine time. It runs while the node is part of
@@ -184,6 +190,8 @@ protected:
 private:
     void sortChildren();
     void detachChild(std::size_t index, bool cleanup);
+    // cleanupTree() on the director the subtree belonged to (found before it was detached).
+    void cleanupTreeOn(Director* director);
 
     Vec2 position_{};
     Vec2 anchor_{0.5f, 0.5f};
@@ -218,11 +226,14 @@ public:
     // True while the director runs this scene: set when it starts, cleared at once when it is
     // replaced. Timers, actions and touches reach only nodes of an active scene.
     bool isActive() const { return active_; }
+    // The director that runs or is about to run this scene, null before one takes it.
+    Director* director() const { return director_; }
 
 private:
     friend class Director;
     std::string className_ = "Scene";
     bool active_ = false;
+    Director* director_ = nullptr;
 };
 
 // A container covering the whole canvas (origin (0, 0), anchor (0, 0), 1280 x 720): the base of

@@ -281,6 +281,24 @@ TEST(FrameLoop, StoppedFrameLoopFreezesClockTimersAndActions) {
     EXPECT_FLOAT_EQ(node->position().x, 50.0f);  // picks up where it stood, no jump
 }
 
+TEST(FrameLoop, NodesRunOnTheDirectorOfTheirScene) {
+    Stage first;
+    Stage second;  // made later: the most recent director of the process
+    auto node = Node::create();
+    first.scene->addChild(node);
+    int calls = 0;
+    node->schedule([&](double) { ++calls; }, 0.0);
+    node->runAction(moveTo(1.0, {100, 0}));
+    first.frames(1, 0.5);
+    EXPECT_EQ(calls, 1);
+    EXPECT_FLOAT_EQ(node->position().x, 50.0f);
+    EXPECT_EQ(second.director.actions().size(), 0u);
+    EXPECT_EQ(second.director.scheduler().size(), 0u);
+    node->removeFromParent();  // its scene's director lets go of what it started
+    EXPECT_EQ(first.director.actions().size(), 0u);
+    EXPECT_EQ(first.director.scheduler().size(), 0u);
+}
+
 TEST(FrameLoop, ReplacedSceneStopsAtOnceAndDiesAfterTheFrame) {
     Stage stage;
     auto layer = Layer::create();
