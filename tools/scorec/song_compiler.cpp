@@ -278,17 +278,48 @@ public:
     SourceParser(const std::string& file, Song& song, std::vector<Problem>& problems)
         : file_(file), song_(song), problems_(problems) {}
 
+    // Reads the whole source: header, voices, bars. False when it has problems (recorded).
     bool run(const std::string& text);
 
 private:
+    // The source's lines sorted into the header fields (recorded at once) and the two voices'
+    // tokens; the line numbers of the voice sections, 0 for a missing one.
+    struct Sections {
+        std::vector<Token> lead, backing;
+        int leadLine = 0, backingLine = 0;
+    };
+
     void problem(int line, const std::string& message, int bar = 0, const std::string& voice = "") {
         problems_.push_back(Problem{file_, line, bar, voice, message});
         ++count_;
     }
 
+    void readSections(const std::string& text, Sections& sections);
+    void readHeaderLine(int lineNumber, const std::string& line);
+    void tokenize(const std::string& line, int lineNumber, std::vector<Token>& tokens);
     void headerField(int line, const std::string& key, const std::string& value);
     bool checkHeader();
+    // Both voices into bars, checked against each other (bar count, meters). False on problems.
+    bool parseVoices(const Sections& sections, std::vector<DraftBar>& lead, std::vector<DraftBar>& backing);
+    // Where the reading of one voice stands: the bar being read and the note group waiting for its
+    // duration.
+    struct VoiceState {
+        bool inBar = false;
+        SourceBar bar;
+        std::vector<Rational> durations;
+        int beats = 0;
+        std::string meter;
+        Rational sum;
+        bool barBroken = false;
+        const Token* group = nullptr;
+        std::vector<std::string> groupNotes;
+    };
     void parseVoice(const std::string& voice, const std::vector<Token>& tokens, std::vector<DraftBar>& bars);
+    // The steps of parseVoice: a "|" ends the bar, a meter line changes the meter between bars, a
+    // token after a note group is its duration.
+    void closeBar(const std::string& voice, std::vector<DraftBar>& bars, VoiceState& v);
+    void changeMeter(const std::string& voice, const Token& token, int number, VoiceState& v);
+    void addDuration(const std::string& voice, const Token& token, int number, VoiceState& v);
     bool parseGroup(const std::string& voice, int bar, const Token& token, std::vector<std::string>& notes);
     void checkMetersAgree(const std::vector<DraftBar>& lead, const std::vector<DraftBar>& backing);
     long long toUs(const Rational& beats) const;
@@ -470,120 +501,137 @@ void SourceParser::layOut(const std::vector<DraftBar>& drafts, int barBeats, std
 
 void SourceParser::parseVoice(const std::string& voice, const std::vector<Token>& tokens,
                               std::vector<DraftBar>& bars) {
-    bool inBar = false;
-    SourceBar bar;
-    std::vector<Rational> durations;
-    int beats = song_.beatsPerBar;
-    std::string meter = song_.meterText;
-    Rational sum;
-    bool barBroken = false;
-    const Token* group = nullptr;  // note group waiting for its duration
-    std::vector<std::string> groupNotes;
-
-    auto closeBar = [&]() {
-        const int number = static_cast<int>(bars.size()) + 1;
-        if (group) {
-            problem(group->line, "note group " + inQuotes(group->text) + " has no duration", number, voice);
-            group = nullptr;
-            barBroken = true;
-        }
-        if (!bar.events.empty() || barBroken) {
-            if (!barBroken && !(sum == Rational{beats, 1})) {
-                problem(bar.line,
-                        "durations add up to " + toString(sum) +
-                            (sum == Rational{1, 1} ? " beat" : " beats") + "; meter " + meter + " needs " +
-                            std::to_string(beats),
-                        number, voice);
-            }
-            bar.beats = beats;
-            bars.push_back(DraftBar{bar, durations, meter});
-        }
-        bar = SourceBar{};
-        durations.clear();
-        sum = Rational{};
-        barBroken = false;
-    };
-
+    VoiceState v;
+    v.beats = song_.beatsPerBar;
+    v.meter = song_.meterText;
     for (const Token& token : tokens) {
         const int number = static_cast<int>(bars.size()) + 1;
         if (token.meterChange) {
-            int newBeats = 0, unit = 0;
-            if (!parseMeter(token.text, newBeats, unit)) {
-                problem(token.line,
-                        "meter " + inQuotes(token.text) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)", number,
-                        voice);
-            } else if (unit != meterUnit_) {
-                // The tempo counts beats of the header's unit; another unit would change its meaning.
-                problem(token.line,
-                        "meter " + inQuotes(token.text) + " changes the beat unit of the header's meter " +
-                            song_.meterText,
-                        number, voice);
-            } else if (group || !bar.events.empty()) {
-                problem(token.line, "a meter change must stand between bars", number, voice);
-            } else {
-                beats = newBeats;
-                meter = token.text;
-            }
+            changeMeter(voice, token, number, v);
             continue;
         }
         if (token.text == "|") {
-            if (inBar) closeBar();
-            inBar = true;
+            if (v.inBar) closeBar(voice, bars, v);
+            v.inBar = true;
             continue;
         }
-        if (!inBar) {
+        if (!v.inBar) {
             problem(token.line,
                     "notes outside a bar: " + inQuotes(token.text) + " (write bars between | marks)", number,
                     voice);
-            inBar = true;
-            barBroken = true;
+            v.inBar = true;
+            v.barBroken = true;
             continue;
         }
-        if (bar.line == 0) bar.line = token.line;
-        if (!group) {
-            groupNotes.clear();
-            if (!parseGroup(voice, number, token, groupNotes)) barBroken = true;
-            group = &token;
+        if (v.bar.line == 0) v.bar.line = token.line;
+        if (!v.group) {
+            v.groupNotes.clear();
+            if (!parseGroup(voice, number, token, v.groupNotes)) v.barBroken = true;
+            v.group = &token;
             continue;
         }
-        Rational duration;
-        if (!parseDuration(token.text, duration) || duration.num == 0) {
-            problem(token.line,
-                    "duration " + inQuotes(token.text) + " of " + inQuotes(group->text) +
-                        " is not a positive number of beats (1, 0.5, 3/2)",
-                    number, voice);
-            barBroken = true;
-        } else {
-            Event event;
-            event.notes = groupNotes;
-            event.line = group->line;
-            bar.events.push_back(event);
-            durations.push_back(duration);
-            sum = sum + duration;
-            if (!withinLimits(sum)) {
-                problem(token.line, "durations too fine to add up", number, voice);
-                barBroken = true;
-                sum = Rational{};
-            }
-        }
-        group = nullptr;
+        addDuration(voice, token, number, v);
+        v.group = nullptr;
     }
-    if (group || !bar.events.empty() || barBroken) {
+    if (v.group || !v.bar.events.empty() || v.barBroken) {
         const int number = static_cast<int>(bars.size()) + 1;
-        if (!group && !barBroken) {
-            problem(bar.line, "bar not closed with |", number, voice);
-            barBroken = true;
+        if (!v.group && !v.barBroken) {
+            problem(v.bar.line, "bar not closed with |", number, voice);
+            v.barBroken = true;
         }
-        closeBar();
+        closeBar(voice, bars, v);
+    }
+}
+
+void SourceParser::closeBar(const std::string& voice, std::vector<DraftBar>& bars, VoiceState& v) {
+    const int number = static_cast<int>(bars.size()) + 1;
+    if (v.group) {
+        problem(v.group->line, "note group " + inQuotes(v.group->text) + " has no duration", number, voice);
+        v.group = nullptr;
+        v.barBroken = true;
+    }
+    if (!v.bar.events.empty() || v.barBroken) {
+        if (!v.barBroken && !(v.sum == Rational{v.beats, 1})) {
+            problem(v.bar.line,
+                    "durations add up to " + toString(v.sum) +
+                        (v.sum == Rational{1, 1} ? " beat" : " beats") + "; meter " + v.meter + " needs " +
+                        std::to_string(v.beats),
+                    number, voice);
+        }
+        v.bar.beats = v.beats;
+        bars.push_back(DraftBar{v.bar, v.durations, v.meter});
+    }
+    v.bar = SourceBar{};
+    v.durations.clear();
+    v.sum = Rational{};
+    v.barBroken = false;
+}
+
+void SourceParser::changeMeter(const std::string& voice, const Token& token, int number, VoiceState& v) {
+    int newBeats = 0, unit = 0;
+    if (!parseMeter(token.text, newBeats, unit)) {
+        problem(token.line, "meter " + inQuotes(token.text) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)",
+                number, voice);
+    } else if (unit != meterUnit_) {
+        // The tempo counts beats of the header's unit; another unit would change its meaning.
+        problem(token.line,
+                "meter " + inQuotes(token.text) + " changes the beat unit of the header's meter " +
+                    song_.meterText,
+                number, voice);
+    } else if (v.group || !v.bar.events.empty()) {
+        problem(token.line, "a meter change must stand between bars", number, voice);
+    } else {
+        v.beats = newBeats;
+        v.meter = token.text;
+    }
+}
+
+void SourceParser::addDuration(const std::string& voice, const Token& token, int number, VoiceState& v) {
+    Rational duration;
+    if (!parseDuration(token.text, duration) || duration.num == 0) {
+        problem(token.line,
+                "duration " + inQuotes(token.text) + " of " + inQuotes(v.group->text) +
+                    " is not a positive number of beats (1, 0.5, 3/2)",
+                number, voice);
+        v.barBroken = true;
+        return;
+    }
+    Event event;
+    event.notes = v.groupNotes;
+    event.line = v.group->line;
+    v.bar.events.push_back(event);
+    v.durations.push_back(duration);
+    v.sum = v.sum + duration;
+    if (!withinLimits(v.sum)) {
+        problem(token.line, "durations too fine to add up", number, voice);
+        v.barBroken = true;
+        v.sum = Rational{};
     }
 }
 
 bool SourceParser::run(const std::string& text) {
+    Sections sections;
+    readSections(text, sections);
+    if (!checkHeader()) return false;
+    if (!sections.leadLine) problem(0, "missing voice section \"lead:\"");
+    if (!sections.backingLine) problem(0, "missing voice section \"backing:\"");
+    if (count_) return false;
+
+    std::vector<DraftBar> lead, backing;
+    if (!parseVoices(sections, lead, backing)) return false;
+
+    int barBeats = 0;
+    for (const DraftBar& draft : lead) barBeats = std::gcd(barBeats, draft.bar.beats);
+    song_.beatsPerBar = barBeats;
+    song_.barUs = toUs(Rational{barBeats, 1});
+    layOut(lead, barBeats, song_.lead);
+    layOut(backing, barBeats, song_.backing);
+    return true;
+}
+
+void SourceParser::readSections(const std::string& text, Sections& sections) {
     enum class Section { Header, Lead, Backing };
     Section section = Section::Header;
-    std::vector<Token> leadTokens, backingTokens;
-    int leadLine = 0, backingLine = 0;
-
     std::istringstream in(text);
     std::string raw;
     int lineNumber = 0;
@@ -594,7 +642,7 @@ bool SourceParser::run(const std::string& text) {
         if (line.empty()) continue;
         if (line == "lead:" || line == "backing:") {
             const bool lead = line == "lead:";
-            int& seen = lead ? leadLine : backingLine;
+            int& seen = lead ? sections.leadLine : sections.backingLine;
             if (seen)
                 problem(lineNumber,
                         "second " + inQuotes(line) + " section (first on line " + std::to_string(seen) + ")");
@@ -603,51 +651,55 @@ bool SourceParser::run(const std::string& text) {
             continue;
         }
         if (section == Section::Header) {
-            const std::size_t colon = line.find(':');
-            const std::string key = colon == std::string::npos ? std::string() : trim(line.substr(0, colon));
-            const bool keyOk = !key.empty() && std::all_of(key.begin(), key.end(),
-                                                           [](char c) { return c >= 'a' && c <= 'z'; });
-            if (!keyOk) {
-                problem(lineNumber,
-                        "expected \"field: value\" or a voice section (lead: or backing:), found " +
-                            inQuotes(line));
-                continue;
-            }
-            headerField(lineNumber, key, trim(line.substr(colon + 1)));
+            readHeaderLine(lineNumber, line);
             continue;
         }
-        std::vector<Token>& tokens = section == Section::Lead ? leadTokens : backingTokens;
+        std::vector<Token>& tokens = section == Section::Lead ? sections.lead : sections.backing;
         // "meter: 4/4" on a line of its own inside a voice changes the meter from the next bar on.
         if (line.compare(0, 6, "meter:") == 0) {
             tokens.push_back({trim(line.substr(6)), lineNumber, true});
             continue;
         }
-        std::size_t i = 0;
-        while (i < line.size()) {
-            if (isBlank(line[i])) {
-                ++i;
-            } else if (line[i] == '|') {
-                tokens.push_back({"|", lineNumber});
-                ++i;
-            } else {
-                std::size_t j = i;
-                while (j < line.size() && !isBlank(line[j]) && line[j] != '|') ++j;
-                tokens.push_back({line.substr(i, j - i), lineNumber});
-                i = j;
-            }
+        tokenize(line, lineNumber, tokens);
+    }
+}
+
+void SourceParser::readHeaderLine(int lineNumber, const std::string& line) {
+    const std::size_t colon = line.find(':');
+    const std::string key = colon == std::string::npos ? std::string() : trim(line.substr(0, colon));
+    const bool keyOk =
+        !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+    if (!keyOk) {
+        problem(lineNumber,
+                "expected \"field: value\" or a voice section (lead: or backing:), found " + inQuotes(line));
+        return;
+    }
+    headerField(lineNumber, key, trim(line.substr(colon + 1)));
+}
+
+void SourceParser::tokenize(const std::string& line, int lineNumber, std::vector<Token>& tokens) {
+    std::size_t i = 0;
+    while (i < line.size()) {
+        if (isBlank(line[i])) {
+            ++i;
+        } else if (line[i] == '|') {
+            tokens.push_back({"|", lineNumber});
+            ++i;
+        } else {
+            std::size_t j = i;
+            while (j < line.size() && !isBlank(line[j]) && line[j] != '|') ++j;
+            tokens.push_back({line.substr(i, j - i), lineNumber});
+            i = j;
         }
     }
+}
 
-    if (!checkHeader()) return false;
-    if (!leadLine) problem(0, "missing voice section \"lead:\"");
-    if (!backingLine) problem(0, "missing voice section \"backing:\"");
-    if (count_) return false;
-
-    std::vector<DraftBar> lead, backing;
-    parseVoice("lead", leadTokens, lead);
-    parseVoice("backing", backingTokens, backing);
-    if (lead.empty()) problem(leadLine, "the lead voice has no bars", 0, "lead");
-    if (backing.empty()) problem(backingLine, "the backing voice has no bars", 0, "backing");
+bool SourceParser::parseVoices(const Sections& sections, std::vector<DraftBar>& lead,
+                               std::vector<DraftBar>& backing) {
+    parseVoice("lead", sections.lead, lead);
+    parseVoice("backing", sections.backing, backing);
+    if (lead.empty()) problem(sections.leadLine, "the lead voice has no bars", 0, "lead");
+    if (backing.empty()) problem(sections.backingLine, "the backing voice has no bars", 0, "backing");
     if (count_) return false;
 
     if (lead.size() != backing.size()) {
@@ -660,15 +712,7 @@ bool SourceParser::run(const std::string& text) {
                 static_cast<int>(shorter) + 1, leadLonger ? "lead" : "backing");
     }
     checkMetersAgree(lead, backing);
-    if (count_) return false;
-
-    int barBeats = 0;
-    for (const DraftBar& draft : lead) barBeats = std::gcd(barBeats, draft.bar.beats);
-    song_.beatsPerBar = barBeats;
-    song_.barUs = toUs(Rational{barBeats, 1});
-    layOut(lead, barBeats, song_.lead);
-    layOut(backing, barBeats, song_.backing);
-    return true;
+    return count_ == 0;
 }
 
 void SourceParser::checkMetersAgree(const std::vector<DraftBar>& lead, const std::vector<DraftBar>& backing) {
@@ -841,108 +885,128 @@ std::string printScore(const std::string& bytes) {
     return out.str();
 }
 
-bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Problem>& problems) {
-    library = Library{};
-    const std::size_t problemsBefore = problems.size();
-    const fs::path root(songsDir);
-    std::error_code ec;
-    if (!fs::is_directory(root, ec)) {
-        problems.push_back({songsDir, 0, 0, "", "not a folder of song sources"});
-        return false;
-    }
+namespace {
 
+// One compiled song, as the checks across a list and across the library need it.
+struct Compiled {
+    std::string list, source, name, file, level;
+};
+
+// The list folders: the list files' names without ".txt".
+std::vector<std::string> listFolders() {
     std::vector<std::string> lists;
     for (const std::string& listFile : songListFiles())
         lists.push_back(listFile.substr(0, listFile.size() - 4));
+    return lists;
+}
 
-    // Sources outside the five list folders would silently be left out: refuse them.
+// Sources outside the list folders would silently be left out: refuse them.
+void checkTopLevel(const fs::path& root, const std::vector<std::string>& lists,
+                   std::vector<Problem>& problems) {
+    std::string expected;
+    for (const std::string& list : lists) expected += (expected.empty() ? "" : ", ") + list;
+    std::error_code ec;
     std::vector<fs::path> entries;
     for (const fs::directory_entry& entry : fs::directory_iterator(root, ec)) entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
     for (const fs::path& path : entries) {
         const std::string base = path.filename().string();
         if (fs::is_directory(path)) {
-            if (std::find(lists.begin(), lists.end(), base) == lists.end() && base[0] != '.') {
-                problems.push_back({path.string(), 0, 0, "",
-                                    "unknown list folder (expected one of liuxingyinyue, "
-                                    "ershihuiyi, gudian, dongman, minyue)"});
-            }
+            if (std::find(lists.begin(), lists.end(), base) == lists.end() && base[0] != '.')
+                problems.push_back(
+                    {path.string(), 0, 0, "", "unknown list folder (expected one of " + expected + ")"});
         } else if (path.extension() == ".song") {
             problems.push_back({path.string(), 0, 0, "", "a song source must be inside its list folder"});
         }
     }
+}
 
-    struct Compiled {
-        std::string list, source, name, file, level;
-    };
-    std::vector<Compiled> all;
-    for (const std::string& list : lists) {
-        const fs::path dir = root / list;
-        std::vector<fs::path> sources;
-        if (fs::is_directory(dir, ec)) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
-                if (entry.path().extension() == ".song") sources.push_back(entry.path());
-            }
-        }
-        std::sort(sources.begin(), sources.end());
-        std::string listText;
-        std::map<std::string, std::string> places;  // NN -> source
-        std::vector<Compiled> inList;
-        for (const fs::path& path : sources) {
-            const std::string source = path.string();
-            const std::string base = path.filename().string();
-            const std::string stem = base.substr(0, base.size() - 5);
-            const bool named = stem.size() >= 4 && std::isdigit(static_cast<unsigned char>(stem[0])) &&
-                               std::isdigit(static_cast<unsigned char>(stem[1])) && stem[2] == '_' &&
-                               isScoreFileName(stem.substr(3) + ".xml");
-            if (!named) {
-                problems.push_back({source, 0, 0, "",
-                                    "source file name must be NN_<file>.song (e.g. 01_xiaoxingxing.song)"});
-                continue;
-            }
-            const std::string place = stem.substr(0, 2);
-            if (places.count(place)) {
-                problems.push_back({source, 0, 0, "", "place " + place + " is taken by " + places[place]});
-                continue;
-            }
-            places[place] = source;
-            std::string text;
-            if (!readFile(path, text)) {
-                problems.push_back({source, 0, 0, "", "cannot read"});
-                continue;
-            }
-            std::string scoreBytes;
-            if (!compileSong(source, text, scoreBytes, problems)) continue;
-            Song song;
-            std::vector<Problem> ignored;
-            parseSong(source, text, song, ignored);
-            if (song.file != stem.substr(3) + ".xml") {
-                problems.push_back({source, 0, 0, "",
-                                    "file: " + song.file + " does not match the source name (expected " +
-                                        stem.substr(3) + ".xml)"});
-                continue;
-            }
-            library.files["gangxml/" + song.file] = scoreBytes;
-            listText += formatSongLine(SongLine{song.file, song.name, song.level});
-            inList.push_back({list, source, song.name, song.file, song.level});
-        }
-        // A name that ends another name of the same list would make the result screen's search for
-        // "name-\n" stop at the wrong line.
-        for (const Compiled& a : inList) {
-            for (const Compiled& b : inList) {
-                if (&a != &b && b.name.size() > a.name.size() &&
-                    b.name.compare(b.name.size() - a.name.size(), a.name.size(), a.name) == 0) {
-                    problems.push_back({a.source, 0, 0, "",
-                                        "name " + inQuotes(a.name) + " is the end of the name " +
-                                            inQuotes(b.name) + " in the same list (" + b.source + ")"});
-                }
-            }
-        }
-        if (inList.empty()) library.warnings.push_back("list " + list + " has no songs");
-        all.insert(all.end(), inList.begin(), inList.end());
-        library.files[list + ".txt"] = listText;
+// Compiles one source of `list` into the library's files; `places` holds the NN places taken so
+// far in the list. False when the source has problems (recorded).
+bool compileSource(const fs::path& path, const std::string& list, std::map<std::string, std::string>& places,
+                   Library& library, Compiled& compiled, std::vector<Problem>& problems) {
+    const std::string source = path.string();
+    const std::string base = path.filename().string();
+    const std::string stem = base.substr(0, base.size() - 5);
+    const bool named = stem.size() >= 4 && std::isdigit(static_cast<unsigned char>(stem[0])) &&
+                       std::isdigit(static_cast<unsigned char>(stem[1])) && stem[2] == '_' &&
+                       isScoreFileName(stem.substr(3) + ".xml");
+    if (!named) {
+        problems.push_back(
+            {source, 0, 0, "", "source file name must be NN_<file>.song (e.g. 01_xiaoxingxing.song)"});
+        return false;
     }
+    const std::string place = stem.substr(0, 2);
+    if (places.count(place)) {
+        problems.push_back({source, 0, 0, "", "place " + place + " is taken by " + places[place]});
+        return false;
+    }
+    places[place] = source;
+    std::string text;
+    if (!readFile(path, text)) {
+        problems.push_back({source, 0, 0, "", "cannot read"});
+        return false;
+    }
+    std::string scoreBytes;
+    if (!compileSong(source, text, scoreBytes, problems)) return false;
+    Song song;
+    std::vector<Problem> ignored;
+    parseSong(source, text, song, ignored);
+    if (song.file != stem.substr(3) + ".xml") {
+        problems.push_back(
+            {source, 0, 0, "",
+             "file: " + song.file + " does not match the source name (expected " + stem.substr(3) + ".xml)"});
+        return false;
+    }
+    library.files["gangxml/" + song.file] = scoreBytes;
+    compiled = {list, source, song.name, song.file, song.level};
+    return true;
+}
 
+// A name that ends another name of the same list would make the result screen's search for
+// "name-\n" stop at the wrong line.
+void checkNameEndings(const std::vector<Compiled>& inList, std::vector<Problem>& problems) {
+    for (const Compiled& a : inList) {
+        for (const Compiled& b : inList) {
+            if (&a != &b && b.name.size() > a.name.size() &&
+                b.name.compare(b.name.size() - a.name.size(), a.name.size(), a.name) == 0) {
+                problems.push_back({a.source, 0, 0, "",
+                                    "name " + inQuotes(a.name) + " is the end of the name " +
+                                        inQuotes(b.name) + " in the same list (" + b.source + ")"});
+            }
+        }
+    }
+}
+
+// Compiles the sources of one list folder, in name order, and writes the list file.
+std::vector<Compiled> compileList(const fs::path& root, const std::string& list, Library& library,
+                                  std::vector<Problem>& problems) {
+    const fs::path dir = root / list;
+    std::error_code ec;
+    std::vector<fs::path> sources;
+    if (fs::is_directory(dir, ec)) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir, ec)) {
+            if (entry.path().extension() == ".song") sources.push_back(entry.path());
+        }
+    }
+    std::sort(sources.begin(), sources.end());
+    std::string listText;
+    std::map<std::string, std::string> places;  // NN -> source
+    std::vector<Compiled> inList;
+    for (const fs::path& path : sources) {
+        Compiled compiled;
+        if (!compileSource(path, list, places, library, compiled, problems)) continue;
+        listText += formatSongLine(SongLine{compiled.file, compiled.name, compiled.level});
+        inList.push_back(std::move(compiled));
+    }
+    checkNameEndings(inList, problems);
+    if (inList.empty()) library.warnings.push_back("list " + list + " has no songs");
+    library.files[list + ".txt"] = listText;
+    return inList;
+}
+
+// Names and score files must be unique across every list.
+void checkUnique(const std::vector<Compiled>& all, std::vector<Problem>& problems) {
     std::map<std::string, std::string> names, files;
     for (const Compiled& c : all) {
         if (names.count(c.name)) {
@@ -958,6 +1022,27 @@ bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Pro
             files[c.file] = c.source;
         }
     }
+}
+
+}  // namespace
+
+bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Problem>& problems) {
+    library = Library{};
+    const std::size_t problemsBefore = problems.size();
+    const fs::path root(songsDir);
+    std::error_code ec;
+    if (!fs::is_directory(root, ec)) {
+        problems.push_back({songsDir, 0, 0, "", "not a folder of song sources"});
+        return false;
+    }
+    const std::vector<std::string> lists = listFolders();
+    checkTopLevel(root, lists, problems);
+    std::vector<Compiled> all;
+    for (const std::string& list : lists) {
+        std::vector<Compiled> inList = compileList(root, list, library, problems);
+        all.insert(all.end(), inList.begin(), inList.end());
+    }
+    checkUnique(all, problems);
     return problems.size() == problemsBefore;
 }
 
