@@ -112,18 +112,30 @@ public:
     // very pixels SDL would blend for a scaled copy, so drawing it unscaled changes nothing on the
     // canvas. Made on the second draw at one size in a row (a size that changes every frame, as in
     // a scale animation, is never kept); at most a few sizes per picture. Null: draw as usual.
-    SDL_Texture* stretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h) const {
+    // `rows` gets the band [first, end) of the copy's rows that hold any pixel that is not fully
+    // clear: blending the clear rows above and below it would change nothing.
+    SDL_Texture* stretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h,
+                           std::pair<int, int>& rows) const {
         ++uses_;
         for (Stretched& s : stretched_) {
             if (s.w == w && s.h == h && sameRect(s.source, source)) {
                 s.lastUse = uses_;
+                rows = {s.firstRow, s.endRow};
                 return s.texture;
             }
         }
-        bool askedBefore = candidate_.w == w && candidate_.h == h && sameRect(candidate_.source, source);
-        candidate_ = Stretched{source, w, h, nullptr, uses_};
-        if (!askedBefore) return nullptr;
-        SDL_Texture* copy = makeStretched(renderer, source, w, h);
+        // A picture may be drawn at a few sizes in turn (lane strips of two widths, drawn one
+        // after the other): a size asked for recently counts as asked before.
+        auto asked = std::find_if(candidates_.begin(), candidates_.end(), [&](const Stretched& c) {
+            return c.w == w && c.h == h && sameRect(c.source, source);
+        });
+        if (asked == candidates_.end()) {
+            if (candidates_.size() >= kMaxStretched) candidates_.erase(candidates_.begin());
+            candidates_.push_back(Stretched{source, w, h, nullptr, uses_});
+            return nullptr;
+        }
+        candidates_.erase(asked);
+        SDL_Texture* copy = makeStretched(renderer, source, w, h, rows);
         if (!copy) return nullptr;
         if (stretched_.size() >= kMaxStretched) {
             auto oldest = std::min_element(
@@ -132,7 +144,7 @@ public:
             SDL_DestroyTexture(oldest->texture);
             stretched_.erase(oldest);
         }
-        stretched_.push_back(Stretched{source, w, h, copy, uses_});
+        stretched_.push_back(Stretched{source, w, h, copy, uses_, rows.first, rows.second});
         return copy;
     }
 
@@ -142,6 +154,7 @@ private:
         int w = 0, h = 0;
         SDL_Texture* texture = nullptr;
         unsigned long long lastUse = 0;
+        int firstRow = 0, endRow = 0;  // the rows with something to blend
     };
     static constexpr std::size_t kMaxStretched = 4;
 
@@ -149,7 +162,8 @@ private:
         return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
     }
 
-    SDL_Texture* makeStretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h) const {
+    SDL_Texture* makeStretched(SDL_Renderer* renderer, const SDL_Rect& source, int w, int h,
+                               std::pair<int, int>& rows) const {
         SDL_Texture* copy = SDL_CreateTexture(renderer, kPixelFormat, SDL_TEXTUREACCESS_TARGET, w, h);
         if (!copy) return nullptr;
         SDL_Texture* previous = SDL_GetRenderTarget(renderer);
@@ -164,6 +178,16 @@ private:
             SDL_SetTextureAlphaMod(texture_, 255);
             ok = SDL_RenderCopy(renderer, texture_, &source, nullptr) == 0;
             SDL_SetTextureBlendMode(texture_, SDL_BLENDMODE_BLEND);
+            rows = {0, h};
+            std::vector<Uint32> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+            if (ok && SDL_RenderReadPixels(renderer, nullptr, kPixelFormat, pixels.data(), w * 4) == 0) {
+                auto visible = [&](int y) {
+                    const Uint32* row = &pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(w)];
+                    return std::any_of(row, row + w, [](Uint32 p) { return (p >> 24) != 0; });
+                };
+                while (rows.first < h && !visible(rows.first)) ++rows.first;
+                while (rows.second > rows.first && !visible(rows.second - 1)) --rows.second;
+            }
         }
         SDL_SetRenderTarget(renderer, previous);
         SDL_RenderSetClipRect(renderer, clipped ? &clip : nullptr);
@@ -188,7 +212,7 @@ private:
     int opaqueTop_, opaqueBottom_;
     // The kept stretches are a cache: drawing through a const texture may fill it.
     mutable std::vector<Stretched> stretched_;
-    mutable Stretched candidate_;
+    mutable std::vector<Stretched> candidates_;  // sizes asked for once lately, oldest first
     mutable unsigned long long uses_ = 0;
 };
 
@@ -486,13 +510,20 @@ void SdlRenderer::draw(const Quad& quad) {
             // clip, where SDL stretches only the visible part).
             int iw = static_cast<int>(dst.w), ih = static_cast<int>(dst.h);
             if (core_->software && (iw != src.w || ih != src.h) && iw > 0 && ih > 0 && !quad.clip) {
-                SDL_Texture* copy = sdlTexture->stretched(r, src, iw, ih);
+                std::pair<int, int> rows{0, ih};
+                SDL_Texture* copy = sdlTexture->stretched(r, src, iw, ih, rows);
                 if (copy) {
+                    if (rows.second <= rows.first) return;  // nothing but clear pixels
                     SDL_SetTextureBlendMode(copy, mode);
                     SDL_SetTextureColorMod(copy, tint.r, tint.g, tint.b);
                     SDL_SetTextureAlphaMod(copy, tint.a);
-                    SDL_FRect at{dst.x, dst.y, static_cast<float>(iw), static_cast<float>(ih)};
-                    SDL_RenderCopyF(r, copy, nullptr, &at);
+                    // Only the rows that hold something: SDL places a copy at whole pixels, so the
+                    // band lands on exactly the pixels it would cover in the whole copy.
+                    SDL_Rect band{0, rows.first, iw, rows.second - rows.first};
+                    SDL_FRect at{static_cast<float>(static_cast<int>(dst.x)),
+                                 static_cast<float>(static_cast<int>(dst.y) + rows.first),
+                                 static_cast<float>(iw), static_cast<float>(band.h)};
+                    SDL_RenderCopyF(r, copy, &band, &at);
                     return;
                 }
             }
