@@ -11,6 +11,8 @@
 #include "engine/backend/sdl/sdl_image_decoder.h"
 #include "engine/backend/sdl/sdl_surface_view.h"
 #include "engine/core/director.h"
+#include "engine/core/renderer.h"
+#include "engine/core/view.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/http_transport.h"
@@ -62,9 +64,11 @@ void PlaySceneFrame(benchmark::State& state) {
         director.setView(engine::SdlSurfaceView::create("bench", error));
         lujing = "dense.xml";
         director.runWithScene(GameScene::createScene());
+        // As the host does: the frame, then the canvas shown (the renderer draws its quads then).
         auto frame = [&] {
             eng.work().waitIdle();
             director.frame(kStep);
+            director.view()->renderer().present();
         };
         while (director.time() < 6.0) frame();
 

@@ -574,12 +574,16 @@ def black_down():
 
 @picture("WhiteDropBg.png", 74, 684)
 def lane_strip():
+    # The play scene centres the strip at y 310, 1.2 tall: row r lies at y = 310 + (342 - r) x 1.2.
+    # The lane glows up from the keys (y 271, row 375) and fades out by y 520 (row 167); the rows
+    # above and below are fully clear, and the renderer does not blend clear rows.
     d = Svg(74, 684)
-    fill = d.linear([(0, WHITE, 0.0), (0.45, WHITE, 0.1), (1, WHITE, 0.3)])
-    d.add(rect(0, 0, 74, 684, fill=fill))
-    edge = d.linear([(0, WHITE, 0.05), (1, WHITE, 0.7)])
-    d.add(rect(0, 0, 1.5, 684, fill=edge))
-    d.add(rect(72.5, 0, 1.5, 684, fill=edge))
+    top, bottom = 167, 375
+    fill = d.linear([(0, WHITE, 0.0), (0.5, WHITE, 0.1), (1, WHITE, 0.32)])
+    d.add(rect(0, top, 74, bottom - top, fill=fill))
+    edge = d.linear([(0, WHITE, 0.0), (1, WHITE, 0.75)])
+    d.add(rect(0, top, 1.5, bottom - top, fill=edge))
+    d.add(rect(72.5, top, 1.5, bottom - top, fill=edge))
     return d
 
 
