@@ -80,7 +80,52 @@ class ScoreServerProgramTest(unittest.TestCase):
             self.assertIn(says, proc.stderr, args)
 
 
+# The menu's score-library button, the list, the fourth row (送别, two pages), a swipe, the list again.
+LIBRARY_FLOW = """\
+at 12 tap 675 525
+at 14.5 shot list.png
+at 14.5 tree list.json
+at 15 tap 640 447
+at 15.5 shot page1.png
+at 15.5 tree page1.json
+at 16 down 0 900 460
+at 16.05 move 0 700 460
+at 16.1 move 0 450 460
+at 16.12 up 0 400 460
+at 16.6 shot page2.png
+at 16.6 tree page2.json
+at 16.6 quit
+"""
+
+
 class BuiltInScoreServerTest(unittest.TestCase):
+    def test_the_score_library_works_offline_on_the_built_in_site(self):
+        folder = e2e.fresh_dir("score_server_library")
+        e2e.write(os.path.join(folder, "flow.txt"), LIBRARY_FLOW)
+        writable = os.path.join(folder, "writable")
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", "0.0166666667", "--script", "flow.txt", "--assets",
+                                e2e.ARGS.assets, "--writable", writable, "--log", "debug.log"], cwd=folder)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(SITE, "site.json"), encoding="utf-8") as f:
+            site = json.load(f)["scores"]
+        listing = e2e.load_tree(os.path.join(folder, "list.json"))
+        self.assertEqual(listing["scene"], "SelectPuzi")
+        texts = [n.get("text") for n in e2e.walk(listing["nodes"]) if n.get("text")]
+        for entry in site[:8]:  # the rows in view
+            self.assertIn(entry["title"], texts)
+        self.assertEqual(site[3]["title"], "送别")
+
+        viewer = e2e.load_tree(os.path.join(folder, "page1.json"))
+        self.assertEqual(viewer["scene"], "GamePuzi")
+        for page in site[3]["pages"]:  # stored under their base names, as the site serves them
+            name = os.path.splitext(os.path.basename(page))[0] + ".png"
+            with open(os.path.join(writable, name), "rb") as a, open(os.path.join(SITE, page), "rb") as b:
+                self.assertEqual(a.read(), b.read(), name)
+        turned = [n for n in e2e.walk(e2e.load_tree(os.path.join(folder, "page2.json"))["nodes"])
+                  if n.get("kind") == "PagedView"]
+        self.assertEqual([n.get("page") for n in turned], [1])
+
+
     def test_the_game_serves_its_site_when_given_no_server(self):
         folder = e2e.fresh_dir("score_server_builtin")
         e2e.write(os.path.join(folder, "quit.txt"), "at 0.5 quit\n")

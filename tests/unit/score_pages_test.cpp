@@ -161,6 +161,14 @@ TEST(ScorePages, FixturePageShowsDigitsDotsAndUnderlinesWhereTheyBelong) {
     for (int x = at(0).digitX; x <= at(1).digitX; ++x) EXPECT_TRUE(ink(page, x, y)) << x;
     for (int i : {2, 4, 5})
         EXPECT_EQ(inkIn(page, at(i).digitX - 20, y - 3, at(i).digitX + 20, y + 3), 0) << i;
+    // The first syllable is held over the second note: a slur over both (above the high dot), and
+    // none over the third and fourth.
+    auto arc = [&](int i, int j) {
+        int mid = (at(i).digitX + at(j).digitX) / 2;
+        return inkIn(page, mid - 3, at(i).digitY - h - 70, mid + 3, at(i).digitY - h - 4);
+    };
+    EXPECT_GT(arc(0, 1), 5);
+    EXPECT_EQ(arc(2, 3), 0);
     // Lyrics under the first, third and fourth note; none under the second.
     auto lyric = [&](int i) {
         return inkIn(page, at(i).digitX - 20, at(i).digitY + 90, at(i).digitX + 20, at(i).digitY + 130);

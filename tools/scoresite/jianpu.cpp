@@ -199,11 +199,15 @@ bool jianpuFromSong(const scorec::Song& song, int tonicPc, int firstBar, int las
 
 bool addLyrics(Jianpu& score, const std::vector<std::string>& syllables, std::string& error) {
     std::size_t next = 0;
+    Cell* previous = nullptr;
     for (Bar& bar : score.bars) {
         for (Cell& cell : bar.cells) {
             if (cell.kind != Cell::Kind::Note || !cell.startsNote) continue;
             if (next >= syllables.size()) return true;
-            cell.lyric = syllables[next] == "_" ? "" : syllables[next];
+            bool held = syllables[next] == "_";
+            cell.lyric = held ? "" : syllables[next];
+            if (held && previous) previous->slurredToNext = true;
+            previous = &cell;
             ++next;
         }
     }

@@ -13,15 +13,16 @@ namespace scoresite {
 struct Cell {
     enum class Kind { Note, Rest, Dash };
     Kind kind = Kind::Note;
-    int degree = 1;           // 1-7 for a note
-    char accidental = 0;      // '#', 'b' or 0
-    int octave = 0;           // dots: +1, +2 above; -1, -2 below
-    int underlines = 0;       // 0 quarter, 1 eighth, 2 sixteenth, 3 thirty-second
-    bool dotted = false;      // half as long again
-    bool tiedToNext = false;  // the next note cell continues this one (same pitch)
-    bool startsNote = true;   // false for a continuation after a tie, and for dashes
-    double start = 0.0;       // from the bar's start, in quarter notes (groups the underlines by beat)
-    std::string lyric;        // the syllable under this cell, or empty
+    int degree = 1;              // 1-7 for a note
+    char accidental = 0;         // '#', 'b' or 0
+    int octave = 0;              // dots: +1, +2 above; -1, -2 below
+    int underlines = 0;          // 0 quarter, 1 eighth, 2 sixteenth, 3 thirty-second
+    bool dotted = false;         // half as long again
+    bool tiedToNext = false;     // the next note cell continues this one (same pitch)
+    bool startsNote = true;      // false for a continuation after a tie, and for dashes
+    bool slurredToNext = false;  // one syllable sung over this note and the next (a slur)
+    double start = 0.0;          // from the bar's start, in quarter notes (groups the underlines by beat)
+    std::string lyric;           // the syllable under this cell, or empty
 };
 
 struct Bar {
@@ -52,8 +53,9 @@ std::vector<Cell> cellsFor(const Cell& pitch, double quarters, double start);
 bool jianpuFromSong(const scorec::Song& song, int tonicPc, int firstBar, int lastBar, Jianpu& out,
                     std::string& error);
 
-// Puts one syllable under each cell that starts a note, in order; "_" leaves a note without one.
-// False when there are more syllables than notes.
+// Puts one syllable under each cell that starts a note, in order; "_" holds the syllable before
+// over this note too (no syllable of its own, a slur from the note before). False when there are
+// more syllables than notes.
 bool addLyrics(Jianpu& score, const std::vector<std::string>& syllables, std::string& error);
 
 }  // namespace scoresite

@@ -298,6 +298,28 @@ SDL_Surface* PageRenderer::render(const Jianpu& score, const Layout& layout, int
                     fillRect(s, static_cast<int>(from), y, static_cast<int>(to), y + 4);
                 }
             }
+            // Slurs over the notes that share one syllable, above any octave dots.
+            auto nextNote = [&](std::size_t k) {
+                for (std::size_t m = k + 1; m < placed.size(); ++m)
+                    if (placed[m].cell->kind == Cell::Kind::Note && placed[m].cell->startsNote) return m;
+                return placed.size();
+            };
+            for (std::size_t c = 0; c < placed.size(); ++c) {
+                const Cell& first = *placed[c].cell;
+                if (!first.slurredToNext) continue;
+                bool continues = false;  // c is inside a run that started earlier
+                for (std::size_t k = 0; k < c; ++k)
+                    if (placed[k].cell->slurredToNext && nextNote(k) == c) continues = true;
+                if (continues) continue;
+                std::size_t end = c;
+                int dots = std::max(0, first.octave);
+                while (end < placed.size() && placed[end].cell->slurredToNext &&
+                       nextNote(end) < placed.size()) {
+                    end = nextNote(end);
+                    dots = std::max(dots, placed[end].cell->octave);
+                }
+                if (end != c) tie(s, placed[c].digitX - 6, placed[end].digitX + 6, digitTop - 10 - 16 * dots);
+            }
             // Ties from a note to its continuation.
             for (std::size_t c = 0; c < placed.size(); ++c) {
                 if (!placed[c].cell->tiedToNext) continue;

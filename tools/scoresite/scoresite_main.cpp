@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -40,6 +42,41 @@ bool writeFile(const fs::path& path, const std::string& bytes) {
     fs::rename(temporary, path, ec);
     if (ec) fs::remove(temporary, ec);
     return !ec;
+}
+
+// Whether two JPEG files show the same picture: the same bytes, or (from another build of the JPEG
+// library) the same size with every 64 x 64 tile within a few levels on average, so a changed
+// digit still counts as a change.
+bool samePicture(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    SDL_Surface* pa = IMG_Load_RW(SDL_RWFromConstMem(a.data(), static_cast<int>(a.size())), 1);
+    SDL_Surface* pb = IMG_Load_RW(SDL_RWFromConstMem(b.data(), static_cast<int>(b.size())), 1);
+    bool same = false;
+    if (pa && pb && pa->w == pb->w && pa->h == pb->h) {
+        SDL_Surface* ca = SDL_ConvertSurfaceFormat(pa, SDL_PIXELFORMAT_RGB24, 0);
+        SDL_Surface* cb = SDL_ConvertSurfaceFormat(pb, SDL_PIXELFORMAT_RGB24, 0);
+        if (ca && cb) {
+            same = true;
+            for (int ty = 0; ty < ca->h && same; ty += 64) {
+                for (int tx = 0; tx < ca->w && same; tx += 64) {
+                    double total = 0;
+                    int count = 0;
+                    for (int y = ty; y < std::min(ca->h, ty + 64); ++y) {
+                        const auto* ra = static_cast<const Uint8*>(ca->pixels) + y * ca->pitch;
+                        const auto* rb = static_cast<const Uint8*>(cb->pixels) + y * cb->pitch;
+                        for (int x = tx * 3; x < std::min(ca->w, tx + 64) * 3; ++x, ++count)
+                            total += std::abs(ra[x] - rb[x]);
+                    }
+                    same = total / count < 3.0;
+                }
+            }
+        }
+        SDL_FreeSurface(ca);
+        SDL_FreeSurface(cb);
+    }
+    SDL_FreeSurface(pa);
+    SDL_FreeSurface(pb);
+    return same;
 }
 
 }  // namespace
@@ -94,7 +131,9 @@ int main(int argc, char** argv) {
     int differences = 0;
     for (const auto& [name, bytes] : site.files) {
         std::string old;
-        bool same = readFile(fs::path(out) / name, old) && old == bytes;
+        bool jpeg = fs::path(name).extension() == ".jpg";
+        bool same = readFile(fs::path(out) / name, old) &&
+                    (old == bytes || (check && jpeg && samePicture(old, bytes)));
         if (same) continue;
         if (check) {
             std::printf("differs: %s\n", name.c_str());

@@ -7,7 +7,8 @@
 //   key:    C                              tonic of "1": c d e f g a b, optionally # or b
 //   melody: liuxingyinyue/02_songbie.song  under the songs folder
 //   bars:   1-16                           optional, 1-based and inclusive
-//   lyrics: 长 亭 _ 外 ...                  optional, may repeat; one syllable per note, "_" none
+//   lyrics: 长 亭 _ 外 ...                  optional, may repeat; one syllable per note, "_" holds the one
+//   before
 #pragma once
 
 #include <map>
