@@ -69,9 +69,6 @@ private:
     std::vector<Upload> uploads_;
 };
 
-// The name this class had before, while screens written against it move over.
-using CachedPicture = PictureData;
-
 class TextureCache {
 public:
     TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions, WorkTracker& work);

@@ -82,7 +82,7 @@ bool SelectScene::init() {
         addChild(panel);
     }
 
-    leixing = "liuxingyinyue.txt";
+    leixing = songListFiles().front();  // the first category, popular music
     qiegequpu();
 
     const std::vector<std::string>& files = songListFiles();

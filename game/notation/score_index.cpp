@@ -9,7 +9,7 @@
 #include <memory>
 #include <sstream>
 
-#include "engine/services/log.h"
+#include "engine/core/log.h"
 
 namespace {
 
