@@ -9,6 +9,7 @@
 #include "engine/core/animation.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/services/animation_cache.h"
 #include "engine/services/effect_player.h"
@@ -16,7 +17,9 @@
 #include "engine/services/sprite_frame_cache.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/app/computer_keys.h"
 #include "game/app/notes.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
@@ -30,6 +33,28 @@ namespace {
 // that cannot be had gives an empty picture node, so the run goes on without it.
 std::shared_ptr<engine::Picture> cachedPicture(const std::string& file) {
     return engine::Picture::create(engine::Engine::get().textures().get(file));
+}
+
+// The play scene's twelve keys by semitone above C.
+const char* const kKeyOfSemitone[] = {"c", "cm", "d", "dm", "e", "f", "fm", "g", "gm", "a", "am", "b"};
+
+int semitoneOfKey(const std::string& key) {
+    for (int i = 0; i < 12; ++i)
+        if (key == kKeyOfSemitone[i]) return i;
+    return -1;
+}
+
+// The musical-typing letter of a key, near the bottom of the key, hidden until a computer key is
+// pressed. A child of the screen, not of the key, so the key's stretch does not stretch the letter.
+void addKeyLetter(engine::Node& screen, const engine::Button& key, const play_rules::KeyPlace& place,
+                  std::vector<std::shared_ptr<engine::Node>>& letters) {
+    const engine::Rect box = key.canvasBox();
+    auto letter = engine::Label::create(musicalTypingKey(semitoneOfKey(place.name)), "", 28);
+    letter->setTextColor(place.black ? engine::Color{255, 255, 255, 255} : engine::Color{60, 60, 60, 255});
+    letter->setPosition((box.x0 + box.x1) / 2, box.y0 + 28);
+    letter->setVisible(false);
+    screen.addChild(letter, place.depth + 1);
+    letters.push_back(letter);
 }
 
 void playEffect(const std::string& path) {
@@ -84,6 +109,7 @@ bool GameScene::init() {
         back->setPosition(1200, 680);
         back->setClickHandler([this](engine::Button&) { toxuanze(); });
         addChild(back, 1);
+        backButton = back;
     }
 
     burstSprite = cachedPicture("back.png");
@@ -225,6 +251,28 @@ void GameScene::remove(int tag) {
     (*found)->removeFromParent();
     liveNotes.erase(found);
     ++mis;
+}
+
+std::shared_ptr<engine::Node> GameScene::keyTarget(const engine::KeyPress& press) {
+    if (press.key == kBackKey) return backButton;
+    const int semitone = musicalTypingSemitone(press.key);
+    if (semitone < 0) return nullptr;
+    return childByName(kKeyOfSemitone[semitone % 12]);
+}
+
+std::shared_ptr<engine::Node> GameScene::noteTarget(int midiNote) {
+    const std::string lane = laneName(midiNoteName(midiNote));
+    return lane.empty() ? nullptr : childByName(lane);
+}
+
+void GameScene::onKeyboardInUse(bool inUse) {
+    // Made at the first key press, so a screen played by touch alone stays as it was built.
+    if (inUse && keyLetters.empty()) {
+        for (const play_rules::KeyPlace& place : play_rules::keyboard())
+            if (auto key = childByNameAs<engine::Button>(place.name))
+                addKeyLetter(*this, *key, place, keyLetters);
+    }
+    for (const auto& letter : keyLetters) letter->setVisible(inUse);
 }
 
 void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {

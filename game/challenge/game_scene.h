@@ -54,6 +54,13 @@ public:
     void toTishi();
     void toxuanze();
 
+    // Computer keys: musical typing plays the octave's twelve keys (K is C again), Escape is the
+    // back button. MIDI notes 24 ... 108 play the key of their letter, whatever the octave.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
+    std::shared_ptr<engine::Node> noteTarget(int midiNote) override;
+    // The key letters on the keys are shown while a computer keyboard is in use.
+    void onKeyboardInUse(bool inUse) override;
+
     // For tests: the lead notes on screen, oldest first, and the bar counter.
     const std::vector<std::shared_ptr<engine::Picture>>& liveNotesForTest() const { return liveNotes; }
     int32_t barCountForTest() const { return barCount; }
@@ -80,4 +87,6 @@ private:
     Voice leadBars, backingBars;
     Bar leadBar, backingBar;
     std::vector<std::shared_ptr<engine::Picture>> liveNotes;
+    std::shared_ptr<engine::Button> backButton;
+    std::vector<std::shared_ptr<engine::Node>> keyLetters;
 };

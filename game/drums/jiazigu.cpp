@@ -5,10 +5,13 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/services/effect_player.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
 #include "game/menu/main_scene.h"
 
@@ -20,6 +23,11 @@ const DrumPad kDrumPads[14] = {
     {"floorr.png", 1180, 185, 1, 9, "floor.ogg", 9},  {"crash1.png", 195, 470, 1, 2, "crash1.ogg", 2},
     {"splash1.png", 480, 536, 1, 3, "splash.ogg", 3}, {"crash2.png", 780, 533, 1, 4, "crash2.ogg", 4},
     {"ride.png", 1110, 480, 1, 5, "ride.ogg", 5},     {"chushigood.png", 1110, 480, 20, 55, "bell.ogg", 5},
+};
+
+const DrumKey kDrumKeys[14] = {
+    {0, "Z", 46}, {1, "A", 42}, {11, "Space", 36}, {12, "N", 35}, {10, "X", 38}, {6, "S", 48}, {7, "D", 47},
+    {8, "F", 45}, {9, "G", 41}, {2, "Q", 49},      {3, "W", 55},  {4, "E", 57},  {5, "R", 51}, {55, "T", 53},
 };
 
 std::shared_ptr<Jiazigu> Jiazigu::create() {
@@ -52,6 +60,7 @@ bool Jiazigu::init() {
         back->setClickHandler(
             [](engine::Button&) { engine::Engine::get().director().replaceScene(MainScene::createScene()); });
         addChild(back);
+        backButton = back;
     }
 
     for (const DrumPad& pad : kDrumPads) {
@@ -67,6 +76,38 @@ bool Jiazigu::init() {
         addChild(button);
     }
     return true;
+}
+
+std::shared_ptr<engine::Node> Jiazigu::keyTarget(const engine::KeyPress& press) {
+    if (press.key == kBackKey) return backButton;
+    for (const DrumKey& drum : kDrumKeys)
+        if (press.key == drum.key) return childByTag(drum.tag);
+    return nullptr;
+}
+
+std::shared_ptr<engine::Node> Jiazigu::noteTarget(int midiNote) {
+    for (const DrumKey& drum : kDrumKeys)
+        if (midiNote == drum.midiNote) return childByTag(drum.tag);
+    return nullptr;
+}
+
+void Jiazigu::onKeyboardInUse(bool inUse) {
+    // Made at the first key press, so a screen played by touch alone stays as it was built. The
+    // letters go on top of every pad, below each pad's centre.
+    if (inUse && keyLetters.empty()) {
+        for (const DrumKey& drum : kDrumKeys) {
+            auto pad = childByTag(drum.tag);
+            if (!pad) continue;
+            auto letter = engine::Label::create(drum.key, "", 30);
+            letter->setTextColor(engine::Color{50, 20, 80, 255});
+            // The bass drums' letters go under their printed name, the bell's above the ride's.
+            const float rise = drum.tag == 55 ? 24.0f : (drum.tag == 11 || drum.tag == 12) ? -64.0f : -24.0f;
+            letter->setPosition(pad->position().x, pad->position().y + rise);
+            addChild(letter, 1);
+            keyLetters.push_back(letter);
+        }
+    }
+    for (const auto& letter : keyLetters) letter->setVisible(inUse);
 }
 
 void Jiazigu::yinxiang(std::string name) {

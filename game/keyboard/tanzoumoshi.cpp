@@ -2,13 +2,20 @@
 // touches. The two keyboards share one glide counter, so fingers on both count together.
 #include "game/keyboard/tanzoumoshi.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/ui/button.h"
+#include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
+#include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
+#include "game/keyboard/keyboard_keys.h"
 #include "game/menu/main_scene.h"
 
 std::shared_ptr<Tanzoumoshi> Tanzoumoshi::create() {
@@ -42,6 +49,7 @@ bool Tanzoumoshi::init() {
         back->setPosition(1200, 680);
         back->setClickHandler([this](engine::Button&) { ToMainScene(); });
         addChild(back, 1);
+        backButton = back;
     }
 
     auto lowerTouches = [this](engine::Button& widget, engine::TouchPhase phase, const engine::Touch& touch,
@@ -57,6 +65,7 @@ bool Tanzoumoshi::init() {
     octaveSlider =
         addOctaveSlider(*this, kFreePlayLowerKeyboard, winSize, [this](engine::Slider&, int percent) {
             if (lowerStrip) followSlider(*lowerStrip, percent);
+            placeTypingLetters(Keyboard::Lower);
         });
     lowerStrip = addStrip(*this);
     logDebug("slider percent %d", octaveSlider->percent());
@@ -78,6 +87,88 @@ bool Tanzoumoshi::init() {
     lowerGlideMark = addGlideMark(*lowerStrip, kFreePlayLowerKeyboard);
     upperGlideMark = addGlideMark(*upperStrip, kFreePlayUpperKeyboard);
     return true;
+}
+
+std::shared_ptr<engine::Node> Tanzoumoshi::stripKey(Keyboard keyboard, KeyboardWidget key) const {
+    const KeyboardPanelParams& params =
+        keyboard == Keyboard::Lower ? kFreePlayLowerKeyboard : kFreePlayUpperKeyboard;
+    const int tag =
+        (key.part == KeyboardPart::WhiteKey ? params.whiteKeyTag : params.blackKeyTag) + key.index;
+    return strip(keyboard)->childByTag(tag);
+}
+
+int Tanzoumoshi::typingOctave(Keyboard keyboard) {
+    int& octave = typingOctaves[int(keyboard)];
+    const float x = strip(keyboard)->position().x;
+    // The octave stays while it is in view; once the arrows or the slider take it away, the keys
+    // play the leftmost C in view again.
+    if (octave < 0 || !octaveInView(octave, x)) octave = leftmostCInView(x);
+    return octave;
+}
+
+void Tanzoumoshi::moveTypingOctave(Keyboard keyboard, int octaves) {
+    const int octave =
+        std::clamp(typingOctave(keyboard) + 7 * octaves, kLowestTypingOctave, kHighestTypingOctave);
+    typingOctaves[int(keyboard)] = octave;
+    engine::Picture& moved = *strip(keyboard);
+    if (!octaveInView(octave, moved.position().x)) {
+        moved.setPosition(stripXShowingOctave(octave), 0);
+        // The slider shows where the strip went, as after an arrow.
+        if (keyboard == Keyboard::Lower)
+            octaveSlider->setPercent(static_cast<int>(std::lround(moved.position().x / -51.2f)));
+    }
+    placeTypingLetters(keyboard);
+}
+
+void Tanzoumoshi::placeTypingLetters(Keyboard keyboard) {
+    std::vector<std::shared_ptr<engine::Node>>& letters = typingLetters[int(keyboard)];
+    // Made at the first key press, so a screen played by touch alone stays as it was built.
+    if (letters.empty()) {
+        if (!keyboardInUse) return;
+        for (int semitone = 0; semitone <= 12; ++semitone) {
+            auto letter = engine::Label::create(musicalTypingKey(semitone), "", 26);
+            strip(keyboard)->addChild(letter, 103);
+            letters.push_back(letter);
+        }
+    }
+    const int octave = typingOctave(keyboard);
+    for (int semitone = 0; semitone <= 12; ++semitone) {
+        engine::Node& letter = *letters[static_cast<std::size_t>(semitone)];
+        const std::optional<KeyboardWidget> key = typingKey(octave, semitone);
+        std::shared_ptr<engine::Node> widget = key ? stripKey(keyboard, *key) : nullptr;
+        letter.setVisible(keyboardInUse && widget);
+        if (!widget) continue;
+        // Low on a white key (under its note label), high on a black key.
+        const engine::Rect box = widget->boundingBox();
+        const bool black = key->part == KeyboardPart::BlackKey;
+        letter.setPosition((box.x0 + box.x1) / 2, black ? box.y0 + 40 : box.y0 + 100);
+        static_cast<engine::Label&>(letter).setTextColor(black ? engine::Color{255, 255, 255, 255}
+                                                               : engine::Color{40, 40, 40, 255});
+    }
+}
+
+std::shared_ptr<engine::Node> Tanzoumoshi::keyTarget(const engine::KeyPress& press) {
+    if (press.key == kBackKey) return backButton;
+    const Keyboard keyboard = press.shift ? Keyboard::Upper : Keyboard::Lower;
+    if (press.key == "Z" || press.key == "X") {
+        moveTypingOctave(keyboard, press.key == "Z" ? -1 : 1);
+        return nullptr;
+    }
+    const int semitone = musicalTypingSemitone(press.key);
+    if (semitone < 0) return nullptr;
+    const std::optional<KeyboardWidget> key = typingKey(typingOctave(keyboard), semitone);
+    return key ? stripKey(keyboard, *key) : nullptr;
+}
+
+std::shared_ptr<engine::Node> Tanzoumoshi::noteTarget(int midiNote) {
+    const std::optional<KeyboardWidget> key = midiKey(midiNote);
+    return key ? stripKey(Keyboard::Lower, *key) : nullptr;
+}
+
+void Tanzoumoshi::onKeyboardInUse(bool inUse) {
+    keyboardInUse = inUse;
+    placeTypingLetters(Keyboard::Lower);
+    placeTypingLetters(Keyboard::Upper);
 }
 
 void Tanzoumoshi::endGlides() {
@@ -107,8 +198,10 @@ void Tanzoumoshi::touchEvent(Keyboard keyboard, engine::Button& widget, engine::
         }
         case engine::TouchPhase::Ended:
             endGlides();
-            if (role.part == KeyboardPart::Arrow)
+            if (role.part == KeyboardPart::Arrow) {
                 moveByArrow(Arrow(role.index), strip, lower ? octaveSlider.get() : nullptr);
+                placeTypingLetters(keyboard);
+            }
             break;
         case engine::TouchPhase::Cancelled:
             endGlides();

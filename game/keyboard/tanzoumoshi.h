@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
@@ -41,8 +42,21 @@ public:
     }
     int glideCount() const { return glideStep; }
 
+    // Computer keys: musical typing plays the lower keyboard's playing octave (Shift: the upper
+    // keyboard's), Z and X move that octave down and up, Escape is the back button. MIDI notes
+    // 24 ... 108 play the lower keyboard's keys C1 ... C8.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
+    std::shared_ptr<engine::Node> noteTarget(int midiNote) override;
+    void onKeyboardInUse(bool inUse) override;
+    // The white index of the C of a keyboard's playing octave.
+    int typingOctave(Keyboard keyboard);
+
 private:
     void endGlides();
+    // Z or X: the playing octave one octave down or up, the strip scrolled to keep it in view.
+    void moveTypingOctave(Keyboard keyboard, int octaves);
+    void placeTypingLetters(Keyboard keyboard);
+    std::shared_ptr<engine::Node> stripKey(Keyboard keyboard, KeyboardWidget key) const;
 
     // Children of this layer, kept for the touch handler (the layer's tree owns them too).
     std::shared_ptr<engine::Slider> octaveSlider;
@@ -53,4 +67,10 @@ private:
     std::shared_ptr<engine::Picture> lowerGlideMark;
     std::shared_ptr<engine::Picture> upperGlideMark;
     engine::Size winSize;
+    std::shared_ptr<engine::Button> backButton;
+    // Per keyboard (lower, upper): the playing octave's C (-1 until the first key) and the 13 key
+    // letters shown on it while a computer keyboard is in use.
+    int typingOctaves[2] = {-1, -1};
+    std::vector<std::shared_ptr<engine::Node>> typingLetters[2];
+    bool keyboardInUse = false;
 };
