@@ -19,6 +19,7 @@
 
 #include "engine/backend/curl/curl_http_transport.h"
 #include "engine/backend/headless/headless_sound.h"
+#include "engine/backend/rtmidi/rtmidi_midi_backend.h"
 #include "engine/backend/sdl/sdl_font_renderer.h"
 #include "engine/backend/sdl/sdl_image_decoder.h"
 #include "engine/backend/sdl/sdl_sound.h"
@@ -32,6 +33,7 @@
 #include "engine/services/effect_player.h"
 #include "engine/services/files.h"
 #include "engine/services/http_client.h"
+#include "engine/services/midi_watcher.h"
 #include "game/app/score_server.h"
 #include "host/desktop/frame_clock.h"
 #include "host/desktop/sdl_touch_input.h"
@@ -124,6 +126,7 @@ private:
     scoresite::ScoreServer scoreServer_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Application> app_;
+    std::unique_ptr<engine::MidiWatcher> midi_;  // null in headless runs and without a MIDI system
     std::weak_ptr<engine::SdlWindowView> window_;
     bool background_ = false;
     bool quit_ = false;
@@ -347,6 +350,7 @@ void DesktopHost::loop() {
             SDL_Event event;
             while (SDL_PollEvent(&event)) handleEvent(event);
         }
+        if (midi_) midi_->poll(hostTime);
         for (engine::Vec2 point : pendingTapUps_) director().touchEnded(0, point);
         pendingTapUps_.clear();
         captures.clear();
@@ -397,6 +401,19 @@ int DesktopHost::run() {
 
     engine_ = makeEngine();
     chooseScoreServer();
+    // MIDI keyboards are a player's: a headless run's notes come from its script, so that the same
+    // script gives the same run whatever is plugged in.
+    if (!options_.headless) {
+        if (auto backend = engine::createRtMidiBackend()) {
+            engine::MidiWatcher::Sink sink;
+            // In the background nothing new is pressed (as with fingers); releases still go through.
+            sink.pressed = [this](int note, int velocity) {
+                if (!background_) director().noteOn(note, velocity);
+            };
+            sink.released = [this](int note) { director().noteOff(note); };
+            midi_ = std::make_unique<engine::MidiWatcher>(std::move(backend), std::move(sink));
+        }
+    }
     director().setViewFactory([this](const std::string& title) { return makeView(title); });
     app_ = pianogame_native_start(nullptr, nullptr);
     if (!app_) {
@@ -425,6 +442,7 @@ int DesktopHost::run() {
     }
 
     // The application first (it joins its threads, which use the engine), then the engine.
+    midi_.reset();
     app_.reset();
     engine_.reset();
     SDL_Quit();
