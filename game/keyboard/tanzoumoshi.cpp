@@ -2,20 +2,16 @@
 // touches. The two keyboards share one glide counter, so fingers on both count together.
 #include "game/keyboard/tanzoumoshi.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/ui/button.h"
-#include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
 #include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
-#include "game/keyboard/keyboard_keys.h"
+#include "game/keyboard/keyboard_typing.h"
 #include "game/menu/main_scene.h"
 
 std::shared_ptr<Tanzoumoshi> Tanzoumoshi::create() {
@@ -89,80 +85,30 @@ bool Tanzoumoshi::init() {
     return true;
 }
 
-std::shared_ptr<engine::Node> Tanzoumoshi::stripKey(Keyboard keyboard, KeyboardWidget key) const {
-    const KeyboardPanelParams& params =
-        keyboard == Keyboard::Lower ? kFreePlayLowerKeyboard : kFreePlayUpperKeyboard;
-    const int tag =
-        (key.part == KeyboardPart::WhiteKey ? params.whiteKeyTag : params.blackKeyTag) + key.index;
-    return strip(keyboard)->childByTag(tag);
-}
-
 int Tanzoumoshi::typingOctave(Keyboard keyboard) {
-    int& octave = typingOctaves[int(keyboard)];
-    const float x = strip(keyboard)->position().x;
-    // The octave stays while it is in view; once the arrows or the slider take it away, the keys
-    // play the leftmost C in view again.
-    if (octave < 0 || !octaveInView(octave, x)) octave = leftmostCInView(x);
-    return octave;
-}
-
-void Tanzoumoshi::moveTypingOctave(Keyboard keyboard, int octaves) {
-    const int octave =
-        std::clamp(typingOctave(keyboard) + 7 * octaves, kLowestTypingOctave, kHighestTypingOctave);
-    typingOctaves[int(keyboard)] = octave;
-    engine::Picture& moved = *strip(keyboard);
-    if (!octaveInView(octave, moved.position().x)) {
-        moved.setPosition(stripXShowingOctave(octave), 0);
-        // The slider shows where the strip went, as after an arrow.
-        if (keyboard == Keyboard::Lower)
-            octaveSlider->setPercent(static_cast<int>(std::lround(moved.position().x / -51.2f)));
-    }
-    placeTypingLetters(keyboard);
+    return typing[int(keyboard)].octave(*strip(keyboard));
 }
 
 void Tanzoumoshi::placeTypingLetters(Keyboard keyboard) {
-    std::vector<std::shared_ptr<engine::Node>>& letters = typingLetters[int(keyboard)];
-    // Made at the first key press, so a screen played by touch alone stays as it was built.
-    if (letters.empty()) {
-        if (!keyboardInUse) return;
-        for (int semitone = 0; semitone <= 12; ++semitone) {
-            auto letter = engine::Label::create(musicalTypingKey(semitone), "", 26);
-            strip(keyboard)->addChild(letter, 103);
-            letters.push_back(letter);
-        }
-    }
-    const int octave = typingOctave(keyboard);
-    for (int semitone = 0; semitone <= 12; ++semitone) {
-        engine::Node& letter = *letters[static_cast<std::size_t>(semitone)];
-        const std::optional<KeyboardWidget> key = typingKey(octave, semitone);
-        std::shared_ptr<engine::Node> widget = key ? stripKey(keyboard, *key) : nullptr;
-        letter.setVisible(keyboardInUse && widget);
-        if (!widget) continue;
-        // Low on a white key (under its note label), high on a black key.
-        const engine::Rect box = widget->boundingBox();
-        const bool black = key->part == KeyboardPart::BlackKey;
-        letter.setPosition((box.x0 + box.x1) / 2, black ? box.y0 + 40 : box.y0 + 100);
-        static_cast<engine::Label&>(letter).setTextColor(black ? engine::Color{255, 255, 255, 255}
-                                                               : engine::Color{40, 40, 40, 255});
-    }
+    typing[int(keyboard)].placeLetters(*strip(keyboard), keyboardInUse);
 }
 
 std::shared_ptr<engine::Node> Tanzoumoshi::keyTarget(const engine::KeyPress& press) {
     if (press.key == kBackKey) return backButton;
     const Keyboard keyboard = press.shift ? Keyboard::Upper : Keyboard::Lower;
     if (press.key == "Z" || press.key == "X") {
-        moveTypingOctave(keyboard, press.key == "Z" ? -1 : 1);
+        typing[int(keyboard)].moveOctave(*strip(keyboard),
+                                         keyboard == Keyboard::Lower ? octaveSlider.get() : nullptr,
+                                         press.key == "Z" ? -1 : 1);
+        placeTypingLetters(keyboard);
         return nullptr;
     }
     const int semitone = musicalTypingSemitone(press.key);
-    if (semitone < 0) return nullptr;
-    const std::optional<KeyboardWidget> key = typingKey(typingOctave(keyboard), semitone);
-    return key ? stripKey(keyboard, *key) : nullptr;
+    return semitone < 0 ? nullptr : typing[int(keyboard)].key(*strip(keyboard), semitone);
 }
 
 std::shared_ptr<engine::Node> Tanzoumoshi::noteTarget(int midiNote) {
-    const std::optional<KeyboardWidget> key = midiKey(midiNote);
-    return key ? stripKey(Keyboard::Lower, *key) : nullptr;
+    return typing[int(Keyboard::Lower)].midiKey(*lowerStrip, midiNote);
 }
 
 void Tanzoumoshi::onKeyboardInUse(bool inUse) {

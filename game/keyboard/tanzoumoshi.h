@@ -10,6 +10,7 @@
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
 #include "game/keyboard/keyboard_panel.h"
+#include "game/keyboard/keyboard_typing.h"
 
 namespace engine {
 class Button;
@@ -53,10 +54,7 @@ public:
 
 private:
     void endGlides();
-    // Z or X: the playing octave one octave down or up, the strip scrolled to keep it in view.
-    void moveTypingOctave(Keyboard keyboard, int octaves);
     void placeTypingLetters(Keyboard keyboard);
-    std::shared_ptr<engine::Node> stripKey(Keyboard keyboard, KeyboardWidget key) const;
 
     // Children of this layer, kept for the touch handler (the layer's tree owns them too).
     std::shared_ptr<engine::Slider> octaveSlider;
@@ -68,9 +66,8 @@ private:
     std::shared_ptr<engine::Picture> upperGlideMark;
     engine::Size winSize;
     std::shared_ptr<engine::Button> backButton;
-    // Per keyboard (lower, upper): the playing octave's C (-1 until the first key) and the 13 key
-    // letters shown on it while a computer keyboard is in use.
-    int typingOctaves[2] = {-1, -1};
-    std::vector<std::shared_ptr<engine::Node>> typingLetters[2];
+    // The computer keys of the lower and the upper keyboard.
+    KeyboardTyping typing[2] = {KeyboardTyping(kFreePlayLowerKeyboard),
+                                KeyboardTyping(kFreePlayUpperKeyboard)};
     bool keyboardInUse = false;
 };

@@ -7,12 +7,14 @@
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image_box.h"
 #include "engine/ui/paged_view.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
+#include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/notation/select_puzi.h"
@@ -87,7 +89,9 @@ bool GamePuzi::init() {
     glideStep = 1;
     KeyboardPanel panel = buildKeyboardPanel(*this, kScoreViewerKeyboard, winSize, touches,
                                              [this](engine::Slider&, int percent) {
-                                                 if (keyStrip) followSlider(*keyStrip, percent);
+                                                 if (!keyStrip) return;
+                                                 followSlider(*keyStrip, percent);
+                                                 typing.placeLetters(*keyStrip, keyboardInUse);
                                              });
     octaveSlider = panel.slider;
     keyStrip = panel.strip;
@@ -107,8 +111,10 @@ void GamePuzi::touchEvent(engine::Button& widget, engine::TouchPhase eventType, 
         case engine::TouchPhase::Ended:
             glideStep = 1;
             glideMark->setVisible(false);
-            if (role.part == KeyboardPart::Arrow)
+            if (role.part == KeyboardPart::Arrow) {
                 moveByArrow(Arrow(role.index), *keyStrip, octaveSlider.get());
+                typing.placeLetters(*keyStrip, keyboardInUse);
+            }
             logDebug("TOUCH_EVENT_ENDED");
             break;
         case engine::TouchPhase::Cancelled:
@@ -117,6 +123,26 @@ void GamePuzi::touchEvent(engine::Button& widget, engine::TouchPhase eventType, 
             logDebug("TOUCH_EVENT_CANCELED");
             break;
     }
+}
+
+std::shared_ptr<engine::Node> GamePuzi::keyTarget(const engine::KeyPress& press) {
+    if (press.key == kBackKey) return childByTag(kListButtonTag);
+    if (press.key == "Z" || press.key == "X") {
+        typing.moveOctave(*keyStrip, octaveSlider.get(), press.key == "Z" ? -1 : 1);
+        typing.placeLetters(*keyStrip, keyboardInUse);
+        return nullptr;
+    }
+    const int semitone = musicalTypingSemitone(press.key);
+    return semitone < 0 ? nullptr : typing.key(*keyStrip, semitone);
+}
+
+std::shared_ptr<engine::Node> GamePuzi::noteTarget(int midiNote) {
+    return typing.midiKey(*keyStrip, midiNote);
+}
+
+void GamePuzi::onKeyboardInUse(bool inUse) {
+    keyboardInUse = inUse;
+    typing.placeLetters(*keyStrip, inUse);
 }
 
 void GamePuzi::dongzuo() {

@@ -9,6 +9,7 @@
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
 #include "game/keyboard/keyboard_panel.h"
+#include "game/keyboard/keyboard_typing.h"
 
 namespace engine {
 class Button;
@@ -43,6 +44,12 @@ public:
     engine::Picture* glide() const { return glideMark.get(); }
     int glideCount() const { return glideStep; }
 
+    // Computer keys: musical typing plays the keyboard's playing octave, Z and X move it, Escape is
+    // the list button. MIDI notes 24 ... 108 play C1 ... C8.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
+    std::shared_ptr<engine::Node> noteTarget(int midiNote) override;
+    void onKeyboardInUse(bool inUse) override;
+
 private:
     engine::Size winSize;
     // Children of this layer, kept for the touch handler (the layer's tree owns them too).
@@ -51,4 +58,6 @@ private:
     std::shared_ptr<engine::PagedView> scorePages;
     std::shared_ptr<engine::Slider> octaveSlider;
     std::shared_ptr<engine::Picture> keyStrip;
+    KeyboardTyping typing{kScoreViewerKeyboard};
+    bool keyboardInUse = false;
 };

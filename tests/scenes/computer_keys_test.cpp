@@ -17,6 +17,7 @@
 #include "game/drums/jiazigu.h"
 #include "game/keyboard/keyboard_keys.h"
 #include "game/keyboard/tanzoumoshi.h"
+#include "game/notation/game_puzi.h"
 #include "scene_harness.h"
 
 namespace {
@@ -195,6 +196,29 @@ TEST_F(Keys, DrumKeysPlayOnePadEachAndSpaceIsTheBassDrum) {
               (std::vector<std::string>{"jzg/kick.ogg", "jzg/kick.ogg", "jzg/snare.ogg", "jzg/closehh.ogg",
                                         "jzg/openhh.ogg", "jzg/bell.ogg", "jzg/ride.ogg", "jzg/kick.ogg",
                                         "jzg/snare.ogg", "jzg/bell.ogg"}));
+}
+
+TEST_F(Keys, TheScoreViewersKeyboardPlaysLikeTheLowerFreePlayKeyboard) {
+    quputupian = {package.path() + "/back.png"};
+    zhangshu = 1;
+    GamePuzi* viewer = open<GamePuzi>();
+    // The strip starts at -2560: C4 is the leftmost C in view.
+    for (const char* key : {"A", "W", "K", "Z", "Z", "Z", "Z", "A", "X", "J"}) press(key);
+    for (int note : {24, 108, 109}) {
+        harness.director().noteOn(note, 127);
+        harness.director().noteOff(note);
+    }
+    harness.frame();
+    EXPECT_EQ(plays(), (std::vector<std::string>{"1111/c4.mp3", "1111/c4m.mp3", "1111/c5.mp3", "1111/c1.mp3",
+                                                 "1111/b2.mp3", "1111/c1.mp3", "1111/c8.mp3"}));
+    // X from C1 brought C2 to the left edge; the slider follows the strip.
+    EXPECT_FLOAT_EQ(viewer->strip()->position().x, -896.0f);
+    EXPECT_EQ(viewer->slider()->percent(), 18);
+    press("Escape");
+    harness.runUntil(harness.director().time() + 0.5);
+    EXPECT_EQ(harness.sceneName(), "SelectPuzi");
+    quputupian.clear();
+    zhangshu = 0;
 }
 
 TEST_F(Keys, EscapeIsEachScreensBackButton) {
