@@ -5,12 +5,14 @@
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/services/files.h"
 #include "engine/services/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/challenge/game_scene.h"
@@ -70,6 +72,7 @@ bool SelectScene::init() {
         back->setPosition(1180, 680);
         back->setClickHandler([](engine::Button&) { replaceWith(MainScene::createScene()); });
         addChild(back);
+        backButton = back;
     }
     if (auto listBackground = engine::Picture::create("MusicListBg.png")) {
         listBackground->setPosition(792, 310);
@@ -217,4 +220,8 @@ void SelectScene::jinruyouxi(engine::Button& sender) {
     lujing = songPaths[i];
     gequmingzi = songNames[i];
     replaceWith(GameScene::createScene());
+}
+
+std::shared_ptr<engine::Node> SelectScene::keyTarget(const engine::KeyPress& press) {
+    return press.key == kBackKey ? backButton : nullptr;
 }

@@ -47,6 +47,9 @@ public:
     static constexpr int kNumberTag = 1132;
     static constexpr const char* kStartName = "1212";
 
+    // Escape is the back button.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
+
 private:
     // Sets `leixing` to a category's list file, rereads it and shows the list from the top.
     void chooseCategory(const std::string& listFile);
@@ -59,4 +62,5 @@ private:
     std::vector<std::string> songLevels;
     std::string parsedPath, parsedName, parsedLevel;
     std::weak_ptr<engine::TableView> songTable;
+    std::shared_ptr<engine::Node> backButton;
 };

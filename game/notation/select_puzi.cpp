@@ -5,12 +5,14 @@
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/services/files.h"
 #include "engine/services/http_client.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/app/computer_keys.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/menu/main_scene.h"
@@ -66,6 +68,7 @@ bool SelectPuzi::init() {
         back->setPosition(1200, 680);
         back->setClickHandler([this](engine::Button&) { Tozhujiemian(); });
         addChild(back, 100);
+        backButton = back;
     }
 
     loadJsondata();
@@ -277,4 +280,8 @@ void SelectPuzi::markRow(int row) {
 
 void SelectPuzi::Tozhujiemian() {
     engine::Engine::get().director().replaceScene(MainScene::createScene());
+}
+
+std::shared_ptr<engine::Node> SelectPuzi::keyTarget(const engine::KeyPress& press) {
+    return press.key == kBackKey ? backButton : nullptr;
 }

@@ -69,6 +69,9 @@ public:
     // The row whose pages are downloading now, or -1.
     int pendingRow() const { return pendingRow_; }
 
+    // Escape is the back button.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
+
 private:
     // What a page handler knows of its request: which page, the URL it asked for, and the
     // selection it belongs to (a later touch makes it stale).
@@ -92,4 +95,5 @@ private:
     int selection_ = 0;
     int pendingRow_ = -1;
     std::weak_ptr<engine::Node> rowSpinner_;
+    std::shared_ptr<engine::Node> backButton;
 };

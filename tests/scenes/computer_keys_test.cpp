@@ -14,10 +14,12 @@
 #include "game/app/notes.h"
 #include "game/app/session.h"
 #include "game/challenge/game_scene.h"
+#include "game/challenge/select_scene.h"
 #include "game/drums/jiazigu.h"
 #include "game/keyboard/keyboard_keys.h"
 #include "game/keyboard/tanzoumoshi.h"
 #include "game/notation/game_puzi.h"
+#include "game/notation/select_puzi.h"
 #include "scene_harness.h"
 
 namespace {
@@ -229,9 +231,9 @@ TEST_F(Keys, EscapeIsEachScreensBackButton) {
         const char* back;
     };
     const Case cases[] = {
-        {[&] { open<Tanzoumoshi>(); }, "MainScene"},
-        {[&] { open<Jiazigu>(); }, "MainScene"},
-        {[&] { open<GameScene>(); }, "SelectScene"},
+        {[&] { open<Tanzoumoshi>(); }, "MainScene"}, {[&] { open<Jiazigu>(); }, "MainScene"},
+        {[&] { open<GameScene>(); }, "SelectScene"}, {[&] { open<SelectScene>(); }, "MainScene"},
+        {[&] { open<SelectPuzi>(); }, "MainScene"},
     };
     for (const Case& c : cases) {
         c.open();
