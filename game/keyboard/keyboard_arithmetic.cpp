@@ -5,7 +5,7 @@
 #include "game/keyboard/keyboard_layout.h"
 
 namespace {
-constexpr float kPage = 1280.0f;
+constexpr float kPage = engine::kCanvasSize.width;  // one screen
 constexpr float kStep = kWhiteKeyPitch;
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "engine/core/canvas.h"
 #include "engine/core/geometry.h"
 
 inline constexpr int kWhiteKeys = 50;
@@ -13,7 +14,7 @@ inline constexpr int kBlackKeys = 35;
 inline constexpr float kWhiteKeyPitch = 128.0f;
 // The strip's whole length and how far it can move left: 6400 - 1280.
 inline constexpr float kStripLength = kWhiteKeys * kWhiteKeyPitch;
-inline constexpr float kStripLeftmost = -(kStripLength - 1280.0f);
+inline constexpr float kStripLeftmost = -(kStripLength - engine::kCanvasSize.width);
 
 // White key i (0 ... 49): octave digit i / 7 + 1, letter c d e f g a b by i mod 7.
 std::string whiteKeyNote(int i);   // "c1" ... "c8", the engine node name and sample name
