@@ -81,9 +81,10 @@ def main():
     os.close(read_end)
     env = dict(os.environ, DISPLAY=":" + display.decode().strip(), SDL_AUDIODRIVER="dummy")
     env.pop("SDL_VIDEODRIVER", None)
-    game = subprocess.Popen([args.program, "--script", "run.txt", "--assets", args.assets, "--writable",
-                             os.path.join(work, "writable"), "--log", "debug.log"], cwd=work, env=env)
+    game = None
     try:
+        game = subprocess.Popen([args.program, "--script", "run.txt", "--assets", args.assets, "--writable",
+                                 os.path.join(work, "writable"), "--log", "debug.log"], cwd=work, env=env)
         began = time.monotonic()
         time.sleep(max(0.0, start - (time.monotonic() - began)))
         t0, g0, x0 = time.monotonic(), clock_ticks(game.pid), clock_ticks(xvfb.pid)
@@ -91,7 +92,7 @@ def main():
         t1, g1, x1 = time.monotonic(), clock_ticks(game.pid), clock_ticks(xvfb.pid)
         game.wait(timeout=60)
     finally:
-        if game.poll() is None:
+        if game and game.poll() is None:
             game.kill()
         xvfb.terminate()
         xvfb.wait()
