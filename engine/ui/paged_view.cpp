@@ -41,7 +41,7 @@ void PagedView::layout() {
 }
 
 double PagedView::now() const {
-    Director* director = Director::current();
+    const Director* director = this->director();
     return director ? director->time() : 0.0;
 }
 

@@ -160,7 +160,7 @@ void TableView::layoutRows() {
 }
 
 double TableView::now() const {
-    const Director* director = Director::current();
+    const Director* director = this->director();
     return director ? director->time() : 0.0;
 }
 
