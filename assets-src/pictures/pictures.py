@@ -297,14 +297,15 @@ def back_button():
 def tutorial_card(d, x, y, w, h, colour, title, lines, art):
     lt, bs, dk = COLOURS[colour]
     parts = [rect(x, y, w, h, 22, fill=WHITE, stroke=lt, stroke_width="4")]
-    parts.append(rect(x + 14, y + 14, 176, h - 28, 16, fill=lt, fill_opacity="0.35"))  # art is 176 x 209
-    parts.append(g([art], transform=f"translate({x + 14} {y + 14})"))
+    parts.append(rect(x + 14, y + 14, 176, h - 28, 16, fill=lt, fill_opacity="0.35"))
+    art_scale = (h - 28) / 209  # the art is drawn 176 x 209
+    parts.append(g([art], transform=f"translate({x + 14 + 88 * (1 - art_scale):.1f} {y + 14}) scale({art_scale:.4f})"))
     tx = x + 210
-    parts.append(g([rect(tx, y + 20, len(title) * 30 + 34, 44, 22, fill=bs)],
+    parts.append(g([rect(tx, y + 16, len(title) * 30 + 34, 44, 22, fill=bs)],
                    filter=d.shadow(dy=2, blur=2, opacity=0.25)))
-    parts.append(text(tx + 17 + len(title) * 15, y + 52, title, 28, fill=WHITE, stroke=WHITE, stroke_width="0.8"))
+    parts.append(text(tx + 17 + len(title) * 15, y + 48, title, 28, fill=WHITE, stroke=WHITE, stroke_width="0.8"))
     for i, s in enumerate(lines):
-        parts.append(text(tx, y + 102 + i * 34, s, 21, fill=INK, anchor="start"))
+        parts.append(text(tx, y + 92 + i * 30, s, 21, fill=INK, anchor="start"))
     return g(parts, filter=d.shadow(dy=4, blur=5, opacity=0.2))
 
 
@@ -375,7 +376,7 @@ def tutorial_page():
     d.add(rect(0, 0, 1280, 720, fill="#241a55", fill_opacity="0.62"))
     # The back button sits at (1200, 40) on this picture: the panel stays left of and below it.
     panel_fill = d.linear([(0, "#fff8fd"), (1, "#f1ecff")])
-    d.add(g([rect(50, 88, 1100, 612, 36, fill=panel_fill, stroke=WHITE, stroke_width="5")],
+    d.add(g([rect(50, 88, 1100, 624, 36, fill=panel_fill, stroke=WHITE, stroke_width="5")],
             filter=d.shadow(dy=8, blur=10, opacity=0.4)))
     d.add(candy_panel(d, 440, 58, 320, 72, "purple", r=36))
     d.add(label_text(d, 600, 108, "游戏教程", 36, dark("purple")))
@@ -391,10 +392,45 @@ def tutorial_page():
     ]
     for i, (col, title, lines, art) in enumerate(cards):
         cx = 78 + (i % 2) * 534
-        cy = 148 + (i // 2) * 262
-        d.add(tutorial_card(d, cx, cy, 510, 246, col, title, lines, art))
-    d.add(text(600, 682, "点击右上角的返回按钮，回到主菜单", 20, fill=INK_SOFT))
+        cy = 142 + (i // 2) * 230
+        d.add(tutorial_card(d, cx, cy, 510, 220, col, title, lines, art))
+    d.add(computer_keys_strip(d, 78, 602, 1044, 76))
+    d.add(text(600, 702, "点击右上角的返回按钮，回到主菜单", 18, fill=INK_SOFT))
     return d
+
+
+def key_cap(x, y, w, h, label, dark_cap=False, size=18):
+    """A computer keyboard key with its label: light for white piano keys, dark for black ones."""
+    face, ink = ("#3b2a8a", WHITE) if dark_cap else (WHITE, INK)
+    return g([rect(x, y + 3, w, h, 7, fill="#b9b0dc"),
+              rect(x, y, w, h, 7, fill=face, stroke="#b9b0dc", stroke_width="1.5"),
+              text(x + w / 2, y + h / 2 + size * 0.36, label, size, fill=ink, font=LATIN_FONT, weight="bold")])
+
+
+def computer_keys_strip(d, x, y, w, h):
+    """The computer-keyboard layout: the letter of each key of an octave over its note, the octave
+    and upper-keyboard keys, the bass drum's key and the back key."""
+    lt, bs, dk = COLOURS["purple"]
+    parts = [rect(x, y, w, h, 20, fill=WHITE, stroke=lt, stroke_width="4")]
+    parts.append(g([rect(x + 14, y + 18, 122, 40, 20, fill=bs)], filter=d.shadow(dy=2, blur=2, opacity=0.25)))
+    parts.append(text(x + 75, y + 46, "电脑键盘", 22, fill=WHITE, stroke=WHITE, stroke_width="0.6"))
+    notes = ["C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B", "C"]
+    for i, (letter, note) in enumerate(zip("AWSEDFTGYHUJK", notes)):
+        kx = x + 150 + i * 36
+        parts.append(key_cap(kx, y + 8, 32, 32, letter, dark_cap="#" in note))
+        parts.append(text(kx + 16, y + 64, note, 15, fill=INK_SOFT, font=LATIN_FONT, weight="bold"))
+    col1, col2 = x + 640, x + 838
+    for row, ((caps1, words1), (caps2, words2)) in enumerate(
+            (((["Z", "X"], "换八度"), (["Shift"], "上排键盘")), ((["空格"], "底鼓"), (["Esc"], "返回")))):
+        ky = y + 8 + row * 32
+        for col, caps, words in ((col1, caps1, words1), (col2, caps2, words2)):
+            cx = col
+            for cap in caps:
+                cw = 30 if len(cap) == 1 else 62
+                parts.append(key_cap(cx, ky, cw, 26, cap, size=15))
+                cx += cw + 6
+            parts.append(text(col + 78, ky + 20, words, 18, fill=INK, anchor="start"))
+    return g(parts, filter=d.shadow(dy=4, blur=5, opacity=0.2))
 
 
 # --- judgement pop-ups --------------------------------------------------------------------------
