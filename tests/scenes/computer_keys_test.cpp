@@ -28,27 +28,13 @@ using challenge::note;
 using challenge::score;
 using Keyboard = Tanzoumoshi::Keyboard;
 
-struct Play {
-    std::string path;
-    double gain;
-};
+using Play = scenes::LoggedPlay;
 
 // The audio log's plays (the count-in left out), with their gains.
 std::vector<Play> playsIn(const std::string& file) {
     std::vector<Play> out;
-    std::ifstream in(file);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.find("\"op\": \"play\"") == std::string::npos) continue;
-        auto text = [&](const std::string& key) {
-            std::size_t at = line.find("\"" + key + "\": ") + key.size() + 4;
-            return line.substr(at, line.find_first_of(",}", at) - at);
-        };
-        std::string path = text("path");
-        path = path.substr(1, path.size() - 2);
-        if (path == kCountInSample) continue;
-        out.push_back({path, std::stod(text("gain"))});
-    }
+    for (const Play& play : scenes::loggedPlays(file))
+        if (play.path != kCountInSample) out.push_back(play);
     return out;
 }
 

@@ -2,7 +2,6 @@
 // releases away from a pad, several fingers at once, rapid taps, and the way in and out.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -56,20 +55,7 @@ protected:
     Jiazigu* kit() { return harness.screen<Jiazigu>(); }
     engine::Node* pad(int tag) { return kit()->childByTag(tag).get(); }
 
-    // The paths of the play requests logged so far.
-    std::vector<std::string> plays() {
-        std::vector<std::string> found;
-        std::ifstream in(audioLog);
-        std::string line;
-        const std::string marker = "\"op\": \"play\", \"path\": \"";
-        while (std::getline(in, line)) {
-            auto at = line.find(marker);
-            if (at == std::string::npos) continue;
-            at += marker.size();
-            found.push_back(line.substr(at, line.find('"', at) - at));
-        }
-        return found;
-    }
+    std::vector<std::string> plays() { return scenes::playedPaths(audioLog); }
     // Every pad and button at rest (scale 1, the bell zone at 20).
     void expectAllAtRest() {
         for (const auto& expected : kPads) {

@@ -3,7 +3,6 @@
 // the arrows and the slider of each keyboard, chords, and the way in and out.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -64,20 +63,7 @@ protected:
     void tap(engine::Vec2 p) { harness.tap(p.x, p.y); }
     static engine::Vec2 right(engine::Vec2 p, float dx) { return {p.x + dx, p.y}; }
 
-    // The sample paths played so far, in order.
-    std::vector<std::string> plays() {
-        std::vector<std::string> found;
-        std::ifstream in(audioLog);
-        std::string line;
-        const std::string marker = "\"op\": \"play\", \"path\": \"";
-        while (std::getline(in, line)) {
-            auto at = line.find(marker);
-            if (at == std::string::npos) continue;
-            at += marker.size();
-            found.push_back(line.substr(at, line.find('"', at) - at));
-        }
-        return found;
-    }
+    std::vector<std::string> plays() { return scenes::playedPaths(audioLog); }
 
     TestPackage package;
     std::string audioLog;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +57,37 @@ public:
 private:
     std::filesystem::path dir_;
 };
+
+// One play request read back from an audio log: the sample path and the gain.
+struct LoggedPlay {
+    std::string path;
+    double gain;
+};
+
+// The play requests in an audio log, in the order made (preloads left out).
+inline std::vector<LoggedPlay> loggedPlays(const std::string& file) {
+    std::vector<LoggedPlay> found;
+    std::ifstream in(file);
+    std::string line;
+    const std::string marker = "\"op\": \"play\", \"path\": \"";
+    while (std::getline(in, line)) {
+        auto at = line.find(marker);
+        if (at == std::string::npos) continue;
+        at += marker.size();
+        std::string path = line.substr(at, line.find('"', at) - at);
+        std::size_t gainAt = line.find("\"gain\": ");
+        double gain = gainAt == std::string::npos ? 0.0 : std::stod(line.substr(gainAt + 8));
+        found.push_back({path, gain});
+    }
+    return found;
+}
+
+// The sample paths of an audio log's play requests, in order.
+inline std::vector<std::string> playedPaths(const std::string& file) {
+    std::vector<std::string> paths;
+    for (const LoggedPlay& play : loggedPlays(file)) paths.push_back(play.path);
+    return paths;
+}
 
 class Harness {
 public:
