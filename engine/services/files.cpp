@@ -18,6 +18,16 @@ std::string withSlash(std::string dir) {
     return dir;
 }
 
+// Writable-folder paths are handed around as absolute paths (a relative one would be taken for a
+// package name when read back), so a folder given relative to the working folder is made absolute.
+std::string absoluteFolder(std::string dir) {
+    if (dir.empty()) dir = ".";
+    if (dir.front() == '/') return withSlash(std::move(dir));
+    std::error_code ec;
+    fs::path absolute = fs::absolute(dir, ec);
+    return withSlash(ec ? dir : absolute.lexically_normal().string());
+}
+
 bool hasDotDotSegment(const std::string& name) {
     std::size_t start = 0;
     while (start <= name.size()) {
@@ -31,7 +41,7 @@ bool hasDotDotSegment(const std::string& name) {
 }  // namespace
 
 Files::Files(std::string packageDir, std::string writableDir)
-    : package_(withSlash(std::move(packageDir))), writable_(withSlash(std::move(writableDir))) {
+    : package_(withSlash(std::move(packageDir))), writable_(absoluteFolder(std::move(writableDir))) {
     std::error_code ec;
     fs::create_directories(writable_, ec);
     if (ec) {

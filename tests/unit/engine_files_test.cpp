@@ -2,6 +2,8 @@
 // such (the game runs on without it).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -36,6 +38,23 @@ TEST(FilesTest, WritableFolderIsMadeAndTriedAtStart) {
             EXPECT_FALSE(fs::exists(files.writablePath() + ".write-test")) << c.what;
         }
     }
+    fs::remove_all(dir);
+}
+
+// A folder named relative to the working folder is used as an absolute one, so what the game saves
+// there reads back through the same path (a relative path would be looked up in the package).
+TEST(FilesTest, ARelativeWritableFolderBecomesAbsolute) {
+    char pattern[] = "/tmp/files-test-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    const fs::path before = fs::current_path();
+    fs::current_path(dir);
+    {
+        engine::Files files(dir + "/pkg", "saves");
+        EXPECT_EQ(files.writablePath(), dir + "/saves/");
+        ASSERT_TRUE(files.writeWritable(files.writablePath() + "jianpu.json", "{}"));
+        EXPECT_EQ(files.read(files.writablePath() + "jianpu.json"), "{}");
+    }
+    fs::current_path(before);
     fs::remove_all(dir);
 }
 
