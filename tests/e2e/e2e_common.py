@@ -61,6 +61,36 @@ def run(args, cwd, env=None, timeout=240):
     return proc.returncode, proc.stdout, proc.stderr
 
 
+def run_flow(name, flow, step="0.0166666667"):
+    """Runs a script headless with a fixed step in a fresh work folder `name`, with the package
+    assets, a writable folder and an audio log (audio.jsonl) inside it; returns (folder, exit
+    code, stderr)."""
+    folder = fresh_dir(name)
+    write(os.path.join(folder, "flow.txt"), flow)
+    rc, _, err = run(["--headless", "--fixed-dt", step, "--script", "flow.txt", "--assets", ARGS.assets,
+                      "--writable", os.path.join(folder, "writable"), "--audio-log", "audio.jsonl"], cwd=folder)
+    return folder, rc, err
+
+
+def score_library_flow(row_y):
+    """The menu's score-library button, the list, the row at `row_y` (a two-page score) and a
+    swipe to its second page, with a shot and a tree of the list and of both pages."""
+    return f"""\
+at 12 tap 675 525
+at 14.5 shot list.png
+at 14.5 tree list.json
+at 15 tap 640 {row_y}
+at 15.5 shot page1.png
+at 15.5 tree page1.json
+at 16 down 0 900 460
+at 16.05 move 0 700 460
+at 16.1 move 0 450 460
+at 16.12 up 0 400 460
+at 16.6 shot page2.png
+at 16.6 tree page2.json
+"""
+
+
 def write(path, text):
     with open(path, "w", encoding="utf-8") as f:
         f.write(text)

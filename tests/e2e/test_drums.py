@@ -34,11 +34,7 @@ at 16.5 quit
 class DrumKitRunTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = e2e.fresh_dir("drums")
-        e2e.write(os.path.join(cls.dir, "flow.txt"), FLOW)
-        cls.rc, _, cls.err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "flow.txt", "--assets",
-                                      e2e.ARGS.assets, "--writable", os.path.join(cls.dir, "writable"),
-                                      "--audio-log", "audio.jsonl"], cwd=cls.dir)
+        cls.dir, cls.rc, cls.err = e2e.run_flow("drums", FLOW, STEP)
 
     def tree(self, name):
         return e2e.load_tree(os.path.join(self.dir, name))

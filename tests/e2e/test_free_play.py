@@ -69,11 +69,7 @@ at 18.50 quit
 class FreePlayRunTest(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        cls.dir = e2e.fresh_dir("free_play")
-        e2e.write(os.path.join(cls.dir, "flow.txt"), FLOW)
-        cls.rc, _, cls.err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "flow.txt", "--assets",
-                                      e2e.ARGS.assets, "--writable", os.path.join(cls.dir, "writable"),
-                                      "--audio-log", "audio.jsonl"], cwd=cls.dir)
+        cls.dir, cls.rc, cls.err = e2e.run_flow("free_play", FLOW, STEP)
         if e2e.regenerating() and cls.rc == 0:
             e2e.regenerate_golden(cls.dir, GOLDEN)
 

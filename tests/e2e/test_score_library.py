@@ -12,19 +12,7 @@ import e2e_common as e2e
 
 STEP = "0.0166666667"
 
-FLOW = """\
-at 12 tap 675 525
-at 14.5 shot list.png
-at 14.5 tree list.json
-at 15 tap 640 570
-at 15.5 shot page1.png
-at 15.5 tree page1.json
-at 16 down 0 900 460
-at 16.05 move 0 700 460
-at 16.1 move 0 450 460
-at 16.12 up 0 400 460
-at 16.6 shot page2.png
-at 16.6 tree page2.json
+FLOW = e2e.score_library_flow(570) + """\
 at 17 tap 1180 665
 at 17.5 tree back.json
 at 17.5 quit

@@ -81,21 +81,7 @@ class ScoreServerProgramTest(unittest.TestCase):
 
 
 # The menu's score-library button, the list, the fourth row (送别, two pages), a swipe, the list again.
-LIBRARY_FLOW = """\
-at 12 tap 675 525
-at 14.5 shot list.png
-at 14.5 tree list.json
-at 15 tap 640 447
-at 15.5 shot page1.png
-at 15.5 tree page1.json
-at 16 down 0 900 460
-at 16.05 move 0 700 460
-at 16.1 move 0 450 460
-at 16.12 up 0 400 460
-at 16.6 shot page2.png
-at 16.6 tree page2.json
-at 16.6 quit
-"""
+LIBRARY_FLOW = e2e.score_library_flow(447) + "at 16.6 quit\n"
 
 
 class BuiltInScoreServerTest(unittest.TestCase):
