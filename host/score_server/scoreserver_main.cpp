@@ -11,11 +11,6 @@
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
-void onSignal(int) {
-    g_stop = 1;
-}
-
 int usage(const char* problem) {
     if (problem) std::fprintf(stderr, "scoreserver: %s\n", problem);
     std::fprintf(problem ? stderr : stdout,

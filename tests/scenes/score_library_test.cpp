@@ -42,7 +42,7 @@ std::string readFile(const fs::path& path) {
 struct Answer {
     int status = 200;
     std::string body;
-    std::string headers;
+    std::string headers = {};
     bool stall = false;
 };
 
