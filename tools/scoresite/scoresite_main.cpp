@@ -12,23 +12,14 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
+#include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/site_builder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-bool readFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return true;
-}
 
 bool writeFile(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
@@ -132,7 +123,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : site.files) {
         std::string old;
         bool jpeg = fs::path(name).extension() == ".jpg";
-        bool same = readFile(fs::path(out) / name, old) &&
+        bool same = scorec::readFile(fs::path(out) / name, old) &&
                     (old == bytes || (check && jpeg && samePicture(old, bytes)));
         if (same) continue;
         if (check) {

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "host/score_server/score_site.h"
+#include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/page_renderer.h"
 
 namespace scoresite {
@@ -21,15 +21,6 @@ std::string trim(const std::string& s) {
     std::size_t a = s.find_first_not_of(" \t\r");
     if (a == std::string::npos) return "";
     return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
-
-bool readFile(const fs::path& path, std::string& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return true;
 }
 
 std::string jpegBytes(SDL_Surface* page, std::string& error) {
@@ -117,7 +108,7 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
 bool buildScore(const ScoreSource& source, const std::string& songsDir, Jianpu& score, std::string& error) {
     std::string text;
     fs::path melody = fs::path(songsDir) / source.melody;
-    if (!readFile(melody, text)) {
+    if (!scorec::readFile(melody, text)) {
         error = source.file + ": melody " + melody.string() + " cannot be read";
         return false;
     }
@@ -162,7 +153,7 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
         std::string text;
         ScoreSource source;
         Jianpu score;
-        if (!readFile(path, text) || !parseScoreSource(path.string(), text, source, error) ||
+        if (!scorec::readFile(path, text) || !parseScoreSource(path.string(), text, source, error) ||
             !buildScore(source, songsDir, score, error)) {
             if (error.empty()) error = path.string() + ": cannot be read";
             return false;
