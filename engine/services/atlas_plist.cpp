@@ -304,7 +304,7 @@ bool readFrame(const std::string& name, const PValue& d, AtlasFrame& f) {
         return true;
     }
     // The oldest layout: separate numbers.
-    double x, y, w, h;
+    double x = 0, y = 0, w = 0, h = 0;
     if (readNumber(d.get("x"), x) && readNumber(d.get("y"), y) && readNumber(d.get("width"), w) &&
         readNumber(d.get("height"), h)) {
         if (!plausibleRect(x, y, w, h)) return false;
