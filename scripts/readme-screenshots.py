@@ -130,7 +130,8 @@ def main():
     names = ["menu", "tutorial", "song_list", "play", "result", "free_play", "drum_kit", "score_list",
              "score_viewer"]
     with tempfile.TemporaryDirectory() as work:
-        work = os.environ.get("SHOTS_WORK", work)
+        work = os.path.abspath(os.environ.get("SHOTS_WORK", work))
+        os.makedirs(work, exist_ok=True)
         with open(os.path.join(work, "run.txt"), "w") as f:
             f.write("\n".join(script(perfect_player)) + "\n")
         os.makedirs(os.path.join(work, "writable"), exist_ok=True)
