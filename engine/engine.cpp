@@ -65,7 +65,8 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     std::unique_ptr<AudioLog> audioLog;
     if (!setup.audioLogFile.empty()) audioLog = std::make_unique<AudioLog>(setup.audioLogFile);
     p.effects = std::make_unique<EffectPlayer>(
-        *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog));
+        *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog),
+        [director] { return director->pressGain(); });
     p.http = std::make_unique<HttpClient>(std::move(setup.http), p.completions, p.work);
     g_engine.store(this);
 }

@@ -30,21 +30,27 @@ bool inActiveScene(const Node& node) {
 }
 }  // namespace
 
-void ActionManager::add(Node& target, std::shared_ptr<Action> action, double now) {
-    if (!action) return;
-    std::weak_ptr<Node> weak = target.weak_from_this();
-    if (weak.expired()) {
-        logTagged(LogPriority::Warn, "engine", "runAction on a node not held by a shared_ptr: ignored");
-        return;
-    }
+std::shared_ptr<Action> ActionManager::claim(std::shared_ptr<Action> action) {
+    if (!action) return nullptr;
     // One action object steps one target: the same object run again (on this node or another,
     // even within one frame) runs as a copy.
     if (action->isRunning() || action->isClaimed()) action = action->clone();
     action->setClaimed(true);
+    return action;
+}
+
+void ActionManager::add(Node& target, std::shared_ptr<Action> claimed, double now) {
+    if (!claimed) return;
+    std::weak_ptr<Node> weak = target.weak_from_this();
+    if (weak.expired()) {
+        logTagged(LogPriority::Warn, "engine", "runAction on a node not held by a shared_ptr: ignored");
+        claimed->stop();
+        return;
+    }
     auto entry = std::make_unique<Entry>();
     entry->target = std::move(weak);
     entry->key = &target;
-    entry->action = std::move(action);
+    entry->action = std::move(claimed);
     entry->startTime = now;
     list_.add(std::move(entry));
 }

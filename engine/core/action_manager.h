@@ -21,8 +21,13 @@ public:
     ActionManager& operator=(const ActionManager&) = delete;
     ~ActionManager();
 
-    // Starts `action` on `target` at engine time `now`. The manager holds the target weakly.
-    void add(Node& target, std::shared_ptr<Action> action, double now);
+    // The object a new run of `action` steps: `action` itself, or a fresh copy when an action list
+    // (or a node waiting for its director) holds it already, so one object never steps two targets.
+    // Marked claimed until it ends or is stopped.
+    static std::shared_ptr<Action> claim(std::shared_ptr<Action> action);
+    // Starts `claimed` (from claim()) on `target` at engine time `now`. The manager holds the
+    // target weakly.
+    void add(Node& target, std::shared_ptr<Action> claimed, double now);
     void remove(const Node& target, const Action& action);
     void removeAll(const Node& target);
     // Actions started on `target` and not yet finished or stopped.

@@ -1,7 +1,6 @@
 // The frame loop: clock, scene switching, input queue, timers, actions, drawing and the tree dump.
 #include "engine/core/director.h"
 
-#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -20,8 +19,6 @@
 namespace engine {
 
 namespace {
-std::atomic<Director*> g_current{nullptr};
-
 enum class InputKind { Began, Moved, Ended, Cancelled, KeyDown, KeyRepeat, KeyUp, NoteOn, NoteOff };
 struct InputEvent {
     InputKind kind;
@@ -42,6 +39,9 @@ struct Director::State {
     std::shared_ptr<Scene> running;
     std::shared_ptr<Scene> next;
     std::vector<std::shared_ptr<Scene>> replaced;
+    // Every scene this director took or was made for, so that none keeps pointing at it once it is
+    // gone.
+    std::vector<std::weak_ptr<Scene>> adopted;
     double time = 0.0;
     long long frames = 0;
     bool looping = true;
@@ -54,9 +54,7 @@ struct Director::State {
     KeyRouter keys{touches};
 };
 
-Director::Director(MainQueue& completions) : state_(std::make_unique<State>(completions)) {
-    g_current.store(this);
-}
+Director::Director(MainQueue& completions) : state_(std::make_unique<State>(completions)) {}
 
 Director::~Director() {
     State& s = *state_;
@@ -65,19 +63,27 @@ Director::~Director() {
     // Actions and timers first: their callbacks may hold nodes of the scenes.
     s.actions.clear();
     s.scheduler.clear();
-    for (Scene* scene : {s.running.get(), s.next.get()})
-        if (scene) scene->director_ = nullptr;
-    for (auto& scene : s.replaced) scene->director_ = nullptr;
+    for (auto& weak : s.adopted)
+        if (auto scene = weak.lock()) scene->director_ = nullptr;
     s.next.reset();
     s.replaced.clear();
     s.running.reset();
     setView(nullptr);
-    Director* self = this;
-    g_current.compare_exchange_strong(self, nullptr);
 }
 
-Director* Director::current() {
-    return g_current.load();
+bool Director::adopt(const std::shared_ptr<Scene>& scene) {
+    if (!scene) return false;
+    if (scene->director_ == this) return true;
+    if (scene->director_) {
+        logTagged(LogPriority::Warn, "engine", "a scene of another director cannot run here: ignored");
+        return false;
+    }
+    State& s = *state_;
+    std::erase_if(s.adopted, [](const std::weak_ptr<Scene>& weak) { return weak.expired(); });
+    s.adopted.push_back(scene);
+    scene->director_ = this;
+    scene->startWaitingWork(*this);
+    return true;
 }
 
 void Director::setViewFactory(ViewFactory factory) {
@@ -114,9 +120,9 @@ void Director::runWithScene(std::shared_ptr<Scene> scene) {
         replaceScene(std::move(scene));
         return;
     }
+    if (!adopt(scene)) return;
     state_->running = std::move(scene);
     state_->running->active_ = true;
-    state_->running->director_ = this;
     state_->keys.sceneStarted(state_->running.get());
 }
 
@@ -130,6 +136,7 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
         runWithScene(std::move(scene));
         return;
     }
+    if (!adopt(scene)) return;
     // The running scene stops now; it is destroyed once the frame is over.
     if (s.running && s.running->active_) {
         s.running->active_ = false;
@@ -139,7 +146,6 @@ void Director::replaceScene(std::shared_ptr<Scene> scene) {
     // A scene replaced before it ever ran goes the same way.
     if (s.next) s.replaced.push_back(std::move(s.next));
     s.next = std::move(scene);
-    s.next->director_ = this;
 }
 
 Scene* Director::runningScene() const {
@@ -276,6 +282,10 @@ void Director::noteOff(int note) {
 }
 bool Director::keyboardInUse() const {
     return state_->keys.keyboardInUse();
+}
+
+float Director::pressGain() const {
+    return state_->touches.pressGain();
 }
 
 ActionManager& Director::actions() {

@@ -25,11 +25,6 @@ public:
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
 
-    // The director of this process (the most recently made one still alive), or null. Nodes reach
-    // their director through their scene (Node::director()); only a node whose scene no director
-    // has taken yet falls back to this one.
-    static Director* current();
-
     // --- views -------------------------------------------------------------------------
     void setViewFactory(ViewFactory factory);
     // Makes a view through the host's factory (null when the host registered none).
@@ -41,6 +36,12 @@ public:
     Vec2 visibleOrigin() const;
 
     // --- scenes ------------------------------------------------------------------------
+    // Makes `scene` one of this director's from now on (Scene::create(Director&) does, and so do
+    // runWithScene and replaceScene): what its nodes were asked to start before starts now, what
+    // they start later goes straight to this director. False (and nothing changes) for a scene of
+    // another director.
+    bool adopt(const std::shared_ptr<Scene>& scene);
+    // Hand-overs of a scene of another director are refused with a warning.
     void runWithScene(std::shared_ptr<Scene> scene);
     // The new scene runs from the next frame; the old one stops at once and is destroyed after the
     // current frame, with its nodes, timers and actions.
@@ -77,6 +78,10 @@ public:
     void noteOff(int note);
     // True from a computer key press until the next finger comes down.
     bool keyboardInUse() const;
+    // The gain of the touch whose began handler is running now (1 outside one). The engine's effect
+    // player scales what it plays by it, so a soft MIDI note sounds soft through the game's own
+    // handlers.
+    float pressGain() const;
 
     // JSON dump of the running scene's node tree (the format the tests read), one line:
     //   {"scene": CLASS, "time": T, "nodes": [NODE...]}

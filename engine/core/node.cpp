@@ -15,10 +15,6 @@
 namespace engine {
 
 namespace {
-// Adding order across the whole process, so that siblings of equal depth keep the order in
-// which they were added even after being moved between parents.
-unsigned long long g_arrival = 0;
-
 constexpr float kPi = 3.14159265358979323846f;
 }  // namespace
 
@@ -35,6 +31,18 @@ const char* touchPhaseName(TouchPhase phase) {
     }
     return "?";
 }
+
+struct Node::WaitingWork {
+    struct Timer {
+        int id;
+        TimerCallback callback;
+        double interval;
+        unsigned repeat;
+        double delay;
+    };
+    std::vector<std::shared_ptr<Action>> actions;  // each claimed (ActionManager::claim)
+    std::vector<Timer> timers;
+};
 
 std::shared_ptr<Node> Node::create() {
     return std::make_shared<Node>();
@@ -106,11 +114,14 @@ void Node::addChild(std::shared_ptr<Node> child, int z) {
     }
     child->parent_ = this;
     child->z_ = z;
-    child->arrival_ = ++g_arrival;
+    child->arrival_ = ++lastArrival_;
+    Node& added = *child;
     // Keep drawing order without a full sort: the new child goes after every sibling of depth <= z.
     auto at = std::upper_bound(children_.begin(), children_.end(), z,
                                [](int depth, const std::shared_ptr<Node>& n) { return depth < n->z_; });
     children_.insert(at, std::move(child));
+    // A subtree built on its own (a screen's layer) starts its work once it hangs in a director's scene.
+    if (Director* owner = director()) added.startWaitingWork(*owner);
 }
 
 void Node::addChild(std::shared_ptr<Node> child, int z, int tag) {
@@ -184,48 +195,75 @@ Scene* Node::scene() const {
 }
 
 Director* Node::director() const {
-    if (const Scene* own = scene(); own && own->director()) return own->director();
-    return Director::current();
+    const Scene* own = scene();
+    return own ? own->director() : nullptr;
 }
 
 void Node::runAction(std::shared_ptr<Action> action) {
     if (!action) return;
-    Director* director = this->director();
-    if (!director) {
-        logTagged(LogPriority::Warn, "engine", "runAction: no director");
+    if (weak_from_this().expired()) {
+        logTagged(LogPriority::Warn, "engine", "runAction on a node not held by a shared_ptr: ignored");
         return;
     }
-    director->actions().add(*this, std::move(action), director->time());
+    action = ActionManager::claim(std::move(action));
+    if (Director* director = this->director()) {
+        director->actions().add(*this, std::move(action), director->time());
+        return;
+    }
+    if (!waiting_) waiting_ = std::make_unique<WaitingWork>();
+    waiting_->actions.push_back(std::move(action));
 }
 
 void Node::stopAction(const std::shared_ptr<Action>& action) {
-    if (Director* director = this->director(); director && action) director->actions().remove(*this, *action);
+    if (!action) return;
+    if (Director* director = this->director()) director->actions().remove(*this, *action);
+    if (!waiting_) return;
+    auto& list = waiting_->actions;
+    auto it = std::find(list.begin(), list.end(), action);
+    if (it == list.end()) return;
+    std::shared_ptr<Action> stopped = std::move(*it);
+    list.erase(it);
+    stopped->stop();
 }
 
 void Node::stopAllActions() {
     if (Director* director = this->director()) director->actions().removeAll(*this);
+    if (!waiting_) return;
+    std::vector<std::shared_ptr<Action>> stopped;
+    stopped.swap(waiting_->actions);
+    for (auto& action : stopped) action->stop();
 }
 
 std::size_t Node::runningActions() const {
     Director* director = this->director();
-    return director ? director->actions().count(*this) : 0;
+    return (director ? director->actions().count(*this) : 0) + (waiting_ ? waiting_->actions.size() : 0);
 }
 
 int Node::schedule(TimerCallback callback, double interval, unsigned repeat, double delay) {
-    Director* director = this->director();
-    if (!director || !callback) {
-        if (!director) logTagged(LogPriority::Warn, "engine", "schedule: no director");
+    if (!callback) return 0;
+    if (weak_from_this().expired()) {
+        logTagged(LogPriority::Warn, "engine", "schedule on a node not held by a shared_ptr");
         return 0;
     }
-    return director->scheduler().add(*this, std::move(callback), interval, repeat, delay, director->time());
+    const int id = ++lastTimerId_;
+    if (Director* director = this->director()) {
+        director->scheduler().add(*this, id, std::move(callback), interval, repeat, delay, director->time());
+        return id;
+    }
+    if (!waiting_) waiting_ = std::make_unique<WaitingWork>();
+    waiting_->timers.push_back({id, std::move(callback), interval, repeat, delay});
+    return id;
 }
 
 void Node::unschedule(int id) {
-    if (Director* director = this->director()) director->scheduler().remove(id);
+    if (Director* director = this->director()) director->scheduler().remove(*this, id);
+    if (!waiting_) return;
+    std::erase_if(waiting_->timers, [id](const WaitingWork::Timer& timer) { return timer.id == id; });
 }
 
 void Node::unscheduleAll() {
     if (Director* director = this->director()) director->scheduler().removeAll(*this);
+    if (waiting_) waiting_->timers.clear();
 }
 
 void Node::cleanupTree() {
@@ -237,7 +275,23 @@ void Node::cleanupTreeOn(Director* director) {
         director->actions().removeAll(*this);
         director->scheduler().removeAll(*this);
     }
+    if (waiting_) {
+        // Released after the node's state is clear: a callback's captures may hold nodes.
+        std::unique_ptr<WaitingWork> dropped = std::move(waiting_);
+        for (auto& action : dropped->actions) action->stop();
+    }
     for (auto& child : children_) child->cleanupTreeOn(director);
+}
+
+void Node::startWaitingWork(Director& director) {
+    if (waiting_) {
+        std::unique_ptr<WaitingWork> work = std::move(waiting_);
+        for (auto& action : work->actions) director.actions().add(*this, std::move(action), director.time());
+        for (auto& timer : work->timers)
+            director.scheduler().add(*this, timer.id, std::move(timer.callback), timer.interval, timer.repeat,
+                                     timer.delay, director.time());
+    }
+    for (auto& child : children_) child->startWaitingWork(director);
 }
 
 Affine Node::nodeToParent() const {
@@ -330,6 +384,12 @@ void Node::onTouchDropped(const Touch&) {}
 
 std::shared_ptr<Scene> Scene::create() {
     return std::make_shared<Scene>();
+}
+
+std::shared_ptr<Scene> Scene::create(Director& director) {
+    auto scene = std::make_shared<Scene>();
+    director.adopt(scene);
+    return scene;
 }
 
 Scene::Scene() {

@@ -106,15 +106,17 @@ public:
     const Node* root() const;
     // The scene this node is part of, or null while it hangs in no scene.
     Scene* scene() const;
-    // The director whose frames run this node's actions and timers: its scene's, once a director
-    // has taken that scene. A node built before its scene is handed over (a screen's build) has
-    // none of its own yet and reaches the process's director, so that what it starts counts from
-    // the engine time at which it was started. Null without any director.
+    // The director whose frames run this node's actions and timers: its scene's director (see
+    // Scene::director()). Null while the node hangs in no such scene, as a screen's layer does
+    // while it builds itself.
     Director* director() const;
 
     // --- actions and timers ----------------------------------------------------------------
     // Starts `action` on this node at the current engine time. It runs while the node is part of
     // the running scene. An action object that is already running somewhere runs as a copy.
+    // A node without a director keeps what it is asked to start (actions and timers) and starts
+    // it at the engine time at which its tree joins a scene of a director; removing the node from
+    // its parent before that drops it, as it would stop it.
     void runAction(std::shared_ptr<Action> action);
     void stopAction(const std::shared_ptr<Action>& action);
     void stopAllActions();
@@ -124,7 +126,8 @@ public:
     // first on the first frame whose engine time is >= now + delay, then each time on the first
     // frame whose time is >= (time of the previous call's frame) + interval. Overshoot is dropped
     // and there is at most one call per frame; interval 0 calls every frame. Seconds.
-    // Returns an id for unschedule().
+    // Returns an id for unschedule() (> 0, the node's own: other nodes number their timers alike),
+    // or 0 when nothing was scheduled.
     int schedule(TimerCallback callback, double interval, unsigned repeat = kRepeatForever,
                  double delay = 0.0);
     void unschedule(int id);
@@ -192,6 +195,13 @@ private:
     void detachChild(std::size_t index, bool cleanup);
     // cleanupTree() on the director the subtree belonged to (found before it was detached).
     void cleanupTreeOn(Director* director);
+    // Starts on `director`, at its current time, what this subtree was asked to start while it had
+    // no director, in the order each node was asked. Also called when a director adopts a scene.
+    void startWaitingWork(Director& director);
+    friend class Director;
+
+    // What a node without a director was asked to start, kept until it gets one.
+    struct WaitingWork;
 
     Vec2 position_{};
     Vec2 anchor_{0.5f, 0.5f};
@@ -206,13 +216,23 @@ private:
     std::string name_;
     Node* parent_ = nullptr;
     std::vector<std::shared_ptr<Node>> children_;
+    // Adding order among this node's children, so that siblings of equal depth keep the order in
+    // which they were added (a child moved here from another parent counts as added last).
+    unsigned long long lastArrival_ = 0;
+    int lastTimerId_ = 0;
+    std::unique_ptr<WaitingWork> waiting_;
 };
 
 // A screen's root: covers the 1280 x 720 canvas with its origin at the canvas origin. The game
 // puts one layer (its screen class) inside a plain scene.
 class Scene : public Node {
 public:
+    // A scene that no director has taken yet: its nodes start their actions and timers when one
+    // takes it (runWithScene, replaceScene).
     static std::shared_ptr<Scene> create();
+    // A scene of `director` from the start (Director::adopt), so that what its nodes start while
+    // the screen is still being built counts from that moment, not from the hand-over.
+    static std::shared_ptr<Scene> create(Director& director);
     Scene();
     const char* kind() const override { return "Scene"; }
 
@@ -226,7 +246,8 @@ public:
     // True while the director runs this scene: set when it starts, cleared at once when it is
     // replaced. Timers, actions and touches reach only nodes of an active scene.
     bool isActive() const { return active_; }
-    // The director that runs or is about to run this scene, null before one takes it.
+    // The director that runs or is about to run this scene (or that it was made for), null
+    // before one takes it.
     Director* director() const { return director_; }
 
 private:

@@ -26,16 +26,16 @@ Scheduler::~Scheduler() {
     clear();
 }
 
-int Scheduler::add(Node& target, TimerCallback callback, double interval, unsigned repeat, double delay,
-                   double now) {
+bool Scheduler::add(Node& target, int id, TimerCallback callback, double interval, unsigned repeat,
+                    double delay, double now) {
     std::weak_ptr<Node> weak = target.weak_from_this();
     if (weak.expired() || !callback) {
         if (weak.expired())
             logTagged(LogPriority::Warn, "engine", "schedule on a node not held by a shared_ptr");
-        return 0;
+        return false;
     }
     auto entry = std::make_unique<Entry>();
-    entry->id = nextId_++;
+    entry->id = id;
     entry->target = std::move(weak);
     entry->key = &target;
     entry->callback = std::make_shared<TimerCallback>(std::move(callback));
@@ -43,17 +43,16 @@ int Scheduler::add(Node& target, TimerCallback callback, double interval, unsign
     entry->repeat = repeat;
     entry->due = now + sanitizeSeconds(delay);
     entry->lastTime = now;
-    int id = entry->id;
     list_.add(std::move(entry));
-    return id;
+    return true;
 }
 
 namespace {
 void nothing(auto&) {}
 }  // namespace
 
-void Scheduler::remove(int id) {
-    list_.drop([id](const Entry& e) { return e.id == id; }, nothing<Entry>);
+void Scheduler::remove(const Node& target, int id) {
+    list_.drop([&](const Entry& e) { return e.key == &target && e.id == id; }, nothing<Entry>);
 }
 
 void Scheduler::removeAll(const Node& target) {

@@ -25,9 +25,11 @@ public:
     Scheduler& operator=(const Scheduler&) = delete;
     ~Scheduler();
 
-    // Returns the timer's id (> 0). The target is held weakly.
-    int add(Node& target, TimerCallback callback, double interval, unsigned repeat, double delay, double now);
-    void remove(int id);
+    // Adds the target's timer `id` (ids are the target's own: Node::schedule numbers them). False
+    // when the target is not held by a shared_ptr or there is no callback. The target is held weakly.
+    bool add(Node& target, int id, TimerCallback callback, double interval, unsigned repeat, double delay,
+             double now);
+    void remove(const Node& target, int id);
     void removeAll(const Node& target);
     std::size_t count(const Node& target) const;
     std::size_t size() const;
@@ -44,7 +46,6 @@ public:
 private:
     struct Entry;
     NodeBoundList<Entry> list_;
-    int nextId_ = 1;
 };
 
 }  // namespace engine

@@ -22,7 +22,7 @@ struct Touch {
     Vec2 point;     // where it is now
     Vec2 previous;  // where it was at the previous report
     // Linear gain of the sounds this touch starts: 1 for a finger or a computer key, less for a
-    // soft MIDI key. While a touch-began handler runs, pressGain() returns it.
+    // soft MIDI key. While a touch-began handler runs, Director::pressGain() returns it.
     float gain = 1.0f;
 };
 
@@ -32,10 +32,5 @@ struct KeyPress {
     std::string key;
     bool shift = false;
 };
-
-// The gain of the touch whose began handler is running now (1 outside one). The effect player
-// scales what it plays by it, so a soft MIDI note sounds soft through the game's own handlers.
-// Main thread.
-float pressGain();
 
 }  // namespace engine

@@ -8,17 +8,6 @@
 namespace engine {
 
 namespace {
-float g_pressGain = 1.0f;
-
-// Asks `node` to take a new touch, with pressGain() giving the touch's gain meanwhile.
-bool offer(Node& node, const Touch& touch) {
-    const float outer = g_pressGain;
-    g_pressGain = touch.gain;
-    const bool taken = node.onTouchBegan(touch);
-    g_pressGain = outer;
-    return taken;
-}
-
 // Collects, in drawing order, every node that could take a touch. Invisible subtrees are skipped,
 // so each collected node is visible with all its ancestors.
 void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node>>& out) {
@@ -31,8 +20,12 @@ void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node
 }
 }  // namespace
 
-float pressGain() {
-    return g_pressGain;
+bool TouchDispatcher::offer(Node& node, const Touch& touch) {
+    const float outer = pressGain_;
+    pressGain_ = touch.gain;
+    const bool taken = node.onTouchBegan(touch);
+    pressGain_ = outer;
+    return taken;
 }
 
 std::shared_ptr<Node> TouchDispatcher::topmostAt(Scene& scene, Vec2 point) {

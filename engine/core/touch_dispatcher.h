@@ -27,6 +27,9 @@ public:
     // and is part of an active scene. It ends through ended() or cancelled() like any finger.
     void beganOn(const std::shared_ptr<Node>& node, int finger, Vec2 point, float gain = 1.0f);
 
+    // The gain of the touch whose began handler is running now (1 outside one; see Touch::gain).
+    float pressGain() const { return pressGain_; }
+
     // Forgets every finger without telling anyone (the scene they were on has stopped).
     void dropAll() { captures_.clear(); }
     std::size_t activeFingers() const { return captures_.size(); }
@@ -44,7 +47,10 @@ private:
     // The captured node if it is still alive and part of an active scene. A node that is alive but
     // out of the running scene is told that the touch is dropped, and null is returned.
     static std::shared_ptr<Node> live(const Capture& capture);
+    // Asks `node` to take a new touch, with pressGain() giving the touch's gain meanwhile.
+    bool offer(Node& node, const Touch& touch);
     std::map<int, Capture> captures_;
+    float pressGain_ = 1.0f;
 };
 
 }  // namespace engine

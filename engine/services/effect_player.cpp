@@ -12,10 +12,12 @@
 namespace engine {
 
 EffectPlayer::EffectPlayer(const Files& files, std::unique_ptr<SoundDevice> device,
-                           std::function<double()> clock, std::unique_ptr<AudioLog> audioLog)
+                           std::function<double()> clock, std::unique_ptr<AudioLog> audioLog,
+                           std::function<float()> pressGain)
     : files_(files),
       device_(std::move(device)),
       clock_(std::move(clock)),
+      pressGain_(std::move(pressGain)),
       audioLog_(std::move(audioLog)),
       mainThread_(std::this_thread::get_id()) {
     now();
@@ -44,7 +46,7 @@ void EffectPlayer::preload(const std::string& path) {
 
 int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pan, float gain) {
     // A soft MIDI key plays the game's sounds softer without the game passing the gain on.
-    gain *= pressGain();
+    if (pressGain_) gain *= pressGain_();
     if (audioLog_) audioLog_->play(now(), path, loop, pitch, pan, gain);
     if (!device_) return -1;
     std::shared_ptr<const PcmSample> sample = load(path);

@@ -27,8 +27,10 @@ public:
     // `clock` gives the engine time of the current frame in seconds (0 before the first frame); it
     // is only called on the thread that constructs the player (the main thread). `device` may be
     // null: the player then logs every request and plays nothing.
+    // `clock`: engine time for the audio log; `pressGain`: the gain of the touch being handled
+    // (Director::pressGain), 1 when not given.
     EffectPlayer(const Files& files, std::unique_ptr<SoundDevice> device, std::function<double()> clock,
-                 std::unique_ptr<AudioLog> audioLog);
+                 std::unique_ptr<AudioLog> audioLog, std::function<float()> pressGain = {});
     ~EffectPlayer();
     EffectPlayer(const EffectPlayer&) = delete;
     EffectPlayer& operator=(const EffectPlayer&) = delete;
@@ -42,7 +44,7 @@ public:
     // Plays `path` once (or looping) as a new voice that overlaps whatever sounds already. A sample
     // not yet cached is loaded now; when another thread is loading it at this moment, this waits
     // for that load (a few milliseconds) rather than drop the note. pitch: playback-rate factor;
-    // pan: -1 left ... +1 right; gain: linear, times pressGain() (a
+    // pan: -1 left ... +1 right; gain: linear, times the press gain (a
     // soft MIDI key's touch). Main thread. Returns a voice id, or -1 when
     // nothing plays.
     int play(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
@@ -68,6 +70,7 @@ private:
     const Files& files_;
     std::unique_ptr<SoundDevice> device_;
     std::function<double()> clock_;
+    std::function<float()> pressGain_;
     std::unique_ptr<AudioLog> audioLog_;
     std::thread::id mainThread_;
     std::atomic<double> lastClock_{0.0};

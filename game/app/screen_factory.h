@@ -6,7 +6,9 @@
 #include <memory>
 #include <new>
 
+#include "engine/core/director.h"
 #include "engine/core/node.h"
+#include "engine/engine.h"
 
 // Builds a screen layer: value-initialised (every field zero or empty), then `init()`. Null when
 // the allocation or the build step fails.
@@ -18,11 +20,12 @@ std::shared_ptr<Screen> createScreenLayer() {
     return layer;
 }
 
-// A new engine scene holding a freshly built screen layer as its only child. A failed build
-// leaves the scene empty; nothing above checks.
+// A new engine scene of the engine's director holding a freshly built screen layer as its only
+// child, so that what the build starts (a spinner's turn, a bar clock) counts from the build. A
+// failed build leaves the scene empty; nothing above checks.
 template <class Screen>
 std::shared_ptr<engine::Scene> createScreenScene() {
-    auto scene = engine::Scene::create();
+    auto scene = engine::Scene::create(engine::Engine::get().director());
     if (auto layer = Screen::create()) scene->addChild(layer);
     return scene;
 }

@@ -24,10 +24,11 @@ struct KeyScreen : Layer {
         auto b = std::make_shared<Button>();
         b->setContentSize({100, 100});
         b->setPosition(x, 100);
-        b->setTouchHandler([this, key](Button&, TouchPhase phase, const Touch& touch) {
-            log.push_back(
-                key + ":" + touchPhaseName(phase) +
-                (phase == TouchPhase::Began && touch.gain != 1.0f ? "@" + std::to_string(pressGain()) : ""));
+        b->setTouchHandler([this, key](Button& self, TouchPhase phase, const Touch& touch) {
+            log.push_back(key + ":" + touchPhaseName(phase) +
+                          (phase == TouchPhase::Began && touch.gain != 1.0f
+                               ? "@" + std::to_string(self.director()->pressGain())
+                               : ""));
         });
         b->setClickHandler([this, key](Button&) { log.push_back(key + ":click"); });
         addChild(b);
@@ -133,7 +134,7 @@ TEST_F(KeyInputTest, MidiVelocitySetsThePressGainOnTheSquareCurve) {
     EXPECT_EQ(screen->log, (std::vector<std::string>{"A:began", "A:ended", "A:click",
                                                      "A:began@" + std::to_string(velocityGain(64)), "A:ended",
                                                      "A:click"}));
-    EXPECT_FLOAT_EQ(pressGain(), 1.0f);
+    EXPECT_FLOAT_EQ(stage.director.pressGain(), 1.0f);
 }
 
 TEST_F(KeyInputTest, TheScreenLearnsWhenTheComputerKeyboardComesIntoUseAndGoesOut) {

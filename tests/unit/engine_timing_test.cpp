@@ -299,6 +299,91 @@ TEST(FrameLoop, NodesRunOnTheDirectorOfTheirScene) {
     EXPECT_EQ(first.director.scheduler().size(), 0u);
 }
 
+// A screen builds itself before it hangs in a scene: what its nodes start waits for a director
+// and counts from the moment the tree joins a scene of one.
+TEST(FrameLoop, WorkStartedOutsideAnySceneStartsWhenItsTreeJoinsADirectorsScene) {
+    Stage stage;
+    stage.frames(2, 0.25);  // t = 0.5
+    auto layer = Layer::create();
+    auto mover = Node::create();
+    auto dropped = Node::create();
+    layer->addChild(mover);
+    layer->addChild(dropped);
+    std::vector<double> calls;
+    int kept = mover->schedule([&](double dt) { calls.push_back(dt); }, 0.5, 1);
+    int cancelled = mover->schedule([&](double) { calls.push_back(-1.0); }, 0.0);
+    EXPECT_GT(kept, 0);
+    EXPECT_NE(kept, cancelled);
+    mover->unschedule(cancelled);
+    mover->runAction(moveTo(1.0, {100, 0}));
+    auto stopped = moveTo(1.0, {0, 100});
+    mover->runAction(stopped);
+    mover->stopAction(stopped);
+    bool droppedRan = false;
+    dropped->runAction(call([&] { droppedRan = true; }));
+    dropped->schedule([&](double) { droppedRan = true; }, 0.0);
+    EXPECT_EQ(mover->runningActions(), 1u);
+    layer->removeChild(dropped.get());  // removal drops what it was asked to start
+    EXPECT_EQ(dropped->runningActions(), 0u);
+    stage.frames(2, 0.25);  // t = 1.0: nothing of the layer has run
+    EXPECT_EQ(stage.director.actions().size(), 0u);
+    EXPECT_EQ(stage.director.scheduler().size(), 0u);
+
+    stage.scene->addChild(layer);  // joins at t = 1.0
+    layer->addChild(dropped);
+    EXPECT_EQ(stage.director.actions().size(), 1u);
+    EXPECT_EQ(stage.director.scheduler().size(), 1u);
+    stage.frames(2, 0.25);  // t = 1.5
+    EXPECT_FLOAT_EQ(mover->position().x, 50.0f);
+    EXPECT_FLOAT_EQ(mover->position().y, 0.0f);
+    EXPECT_EQ(calls, (std::vector<double>{0.25}));  // first call on the first frame after joining
+    stage.frames(2, 0.25);
+    EXPECT_EQ(calls, (std::vector<double>{0.25, 0.5}));
+    EXPECT_FALSE(droppedRan);
+}
+
+// A scene made for a director takes what its nodes start from that moment, on that director, even
+// while a later director lives (nothing reaches for "the" director of the process).
+TEST(FrameLoop, ASceneMadeForADirectorCountsFromItsBuildOnThatDirector) {
+    Stage first;
+    first.frames(1, 0.25);
+    Stage second;
+    auto scene = Scene::create(first.director);
+    EXPECT_EQ(scene->director(), &first.director);
+    auto layer = Layer::create();
+    auto node = Node::create();
+    layer->addChild(node);
+    node->runAction(moveTo(1.0, {100, 0}));  // the layer is still on its own here
+    scene->addChild(layer);
+    EXPECT_EQ(first.director.actions().size(), 1u);
+    EXPECT_EQ(second.director.actions().size(), 0u);
+    first.frames(2, 0.25);  // handed over at t = 0.75, stepped from the next frame
+    first.director.replaceScene(scene);
+    first.frames(1, 0.25);
+    EXPECT_FLOAT_EQ(node->position().x, 75.0f);
+    // Another director does not run it.
+    second.director.replaceScene(scene);
+    second.frames(1, 0.25);
+    EXPECT_EQ(second.director.runningScene(), second.scene.get());
+    EXPECT_FLOAT_EQ(node->position().x, 75.0f);
+}
+
+TEST(Scheduler, TimerIdsAreEachNodesOwn) {
+    Stage stage;
+    auto a = Node::create();
+    auto b = Node::create();
+    stage.scene->addChild(a);
+    stage.scene->addChild(b);
+    int aCalls = 0, bCalls = 0;
+    int aId = a->schedule([&](double) { ++aCalls; }, 0.0);
+    int bId = b->schedule([&](double) { ++bCalls; }, 0.0);
+    EXPECT_EQ(aId, bId);
+    a->unschedule(bId);  // a's own timer of that number, not b's
+    stage.frames(2, 0.1);
+    EXPECT_EQ(aCalls, 0);
+    EXPECT_EQ(bCalls, 2);
+}
+
 TEST(FrameLoop, ReplacedSceneStopsAtOnceAndDiesAfterTheFrame) {
     Stage stage;
     auto layer = Layer::create();
@@ -308,7 +393,7 @@ TEST(FrameLoop, ReplacedSceneStopsAtOnceAndDiesAfterTheFrame) {
     int timerCalls = 0;
     bool afterReplace = false;
     layer->schedule([&](double) { ++timerCalls; }, 0.0);
-    auto next = Scene::create();
+    auto next = Scene::create(stage.director);
     auto nextNode = Node::create();
     next->addChild(nextNode);
     // The layer's own action keeps a reference to it: the scene must still go.
