@@ -12,20 +12,21 @@ namespace engine {
 namespace fs = std::filesystem;
 
 namespace {
-std::string withSlash(std::string dir) {
-    if (dir.empty()) dir = ".";
-    if (dir.back() != '/') dir += '/';
-    return dir;
+// (The folder is read, never assigned a literal: GCC 12 reports a false overlap and uninitialised
+// read for that in optimised builds.)
+std::string withSlash(const std::string& dir) {
+    if (dir.empty()) return "./";
+    return dir.back() == '/' ? dir : dir + '/';
 }
 
 // Writable-folder paths are handed around as absolute paths (a relative one would be taken for a
 // package name when read back), so a folder given relative to the working folder is made absolute.
-std::string absoluteFolder(std::string dir) {
-    if (dir.empty()) dir = ".";
-    if (dir.front() == '/') return withSlash(std::move(dir));
+std::string absoluteFolder(const std::string& dir) {
+    if (!dir.empty() && dir.front() == '/') return withSlash(dir);
+    const fs::path relative = dir.empty() ? fs::path(".") : fs::path(dir);
     std::error_code ec;
-    fs::path absolute = fs::absolute(dir, ec);
-    return withSlash(ec ? dir : absolute.lexically_normal().string());
+    fs::path absolute = fs::absolute(relative, ec);
+    return withSlash(ec ? relative.string() : absolute.lexically_normal().string());
 }
 
 bool hasDotDotSegment(const std::string& name) {
@@ -40,8 +41,8 @@ bool hasDotDotSegment(const std::string& name) {
 }
 }  // namespace
 
-Files::Files(std::string packageDir, std::string writableDir)
-    : package_(withSlash(std::move(packageDir))), writable_(absoluteFolder(std::move(writableDir))) {
+Files::Files(const std::string& packageDir, const std::string& writableDir)
+    : package_(withSlash(packageDir)), writable_(absoluteFolder(writableDir)) {
     std::error_code ec;
     fs::create_directories(writable_, ec);
     if (ec) {

@@ -12,7 +12,7 @@ class Files {
 public:
     // `packageDir` holds the assets; `writableDir` is created if missing, and tried with a small
     // file that is removed again (see writableProblem()).
-    Files(std::string packageDir, std::string writableDir);
+    Files(const std::string& packageDir, const std::string& writableDir);
 
     // The writable folder, always ending in '/'.
     const std::string& writablePath() const { return writable_; }
