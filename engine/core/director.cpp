@@ -63,8 +63,9 @@ Director::~Director() {
     // Actions and timers first: their callbacks may hold nodes of the scenes.
     s.actions.clear();
     s.scheduler.clear();
+    // Only scenes still ours: one this director let go may run on another director now.
     for (auto& weak : s.adopted)
-        if (auto scene = weak.lock()) scene->director_ = nullptr;
+        if (auto scene = weak.lock(); scene && scene->director_ == this) scene->director_ = nullptr;
     s.next.reset();
     s.replaced.clear();
     s.running.reset();

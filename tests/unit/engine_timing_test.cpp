@@ -368,6 +368,28 @@ TEST(FrameLoop, ASceneMadeForADirectorCountsFromItsBuildOnThatDirector) {
     EXPECT_FLOAT_EQ(node->position().x, 75.0f);
 }
 
+// A director that let a scene go (it replaced it) has no say over it once another director runs it,
+// not even when it is destroyed.
+TEST(FrameLoop, ASceneHandedOnToAnotherDirectorStaysItsWhenTheFirstGoes) {
+    auto first = std::make_unique<Stage>();
+    Stage second;
+    auto scene = Scene::create(first->director);
+    first->director.replaceScene(scene);
+    first->frames(1, 0.25);
+    first->director.replaceScene(Scene::create(first->director));
+    first->frames(1, 0.25);  // the first director lets the scene go
+    second.director.replaceScene(scene);
+    second.frames(1, 0.25);
+    ASSERT_EQ(second.director.runningScene(), scene.get());
+    first.reset();
+    EXPECT_EQ(scene->director(), &second.director);
+    auto node = Node::create();
+    scene->addChild(node);
+    node->runAction(moveTo(1.0, {100, 0}));
+    second.frames(1, 0.25);
+    EXPECT_FLOAT_EQ(node->position().x, 25.0f);
+}
+
 TEST(Scheduler, TimerIdsAreEachNodesOwn) {
     Stage stage;
     auto a = Node::create();
