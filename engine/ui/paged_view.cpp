@@ -145,10 +145,13 @@ void PagedView::settleOn(int index) {
         finish();
         return;
     }
-    settleStart_ = now();
+    settleStart_.reset();
+    if (director()) settleStart_ = now();
     settleTimer_ = schedule(
-        [this, finish](double) {
-            double t = (now() - settleStart_) / kSettleSeconds;
+        [this, finish](double dt) {
+            // The timer's first call comes dt after it started (when the view joined the scene).
+            if (!settleStart_) settleStart_ = now() - dt;
+            double t = (now() - *settleStart_) / kSettleSeconds;
             if (t + kTimeEpsilon >= 1.0) {
                 finish();
                 return;

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/ui/widget.h"
@@ -86,7 +87,9 @@ private:
     std::vector<Sample> samples_;
 
     int settleTimer_ = 0;
-    double settleStart_ = 0.0;
+    // Engine time the settle started at; unknown while the view hangs in no director's scene (a
+    // screen still building itself), and then taken on the settle timer's first call.
+    std::optional<double> settleStart_;
     float settleFrom_ = 0.0f, settleTo_ = 0.0f;
 };
 

@@ -147,6 +147,28 @@ TEST_F(PagedViewTest, SettlesWithAnEaseOutInAQuarterSecond) {
     EXPECT_EQ(turns, std::vector<int>{1});
 }
 
+// A screen builds its view before the view hangs in a running scene: an animated turn asked for
+// then eases over the settle time from the frame the view joins the scene, not all at once.
+TEST_F(PagedViewTest, ATurnAskedForDuringTheBuildEasesOnceTheViewJoinsTheScene) {
+    for (int i = 0; i < 60; ++i) frame();  // the engine clock is well past 0
+    auto layer = Layer::create();
+    layer->addChild(view);
+    for (int i = 0; i < 2; ++i) view->addPage(Node::create());
+    view->setPageTurnHandler([this](PagedView&, int page) { turns.push_back(page); });
+    view->scrollToPage(1, true);
+    EXPECT_TRUE(view->isSettling());
+    stage.scene->addChild(layer);
+    const double joined = stage.director.time();
+    frame();
+    EXPECT_TRUE(view->isSettling());
+    EXPECT_LT(view->scrollOffset(), 0.0f);
+    EXPECT_GT(view->scrollOffset(), -1280.0f);
+    while (view->isSettling() && stage.director.time() < joined + 1.0) frame();
+    EXPECT_NEAR(stage.director.time() - joined, PagedView::kSettleSeconds, kStep + 1e-9);
+    EXPECT_FLOAT_EQ(view->scrollOffset(), -1280);
+    EXPECT_EQ(turns, std::vector<int>{1});
+}
+
 TEST_F(PagedViewTest, TheTreeDumpNamesTheKindAndThePageInView) {
     build(3);
     view->scrollToPage(2);
