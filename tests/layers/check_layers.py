@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Checks the include arrows of the project: every "..." include of a file under engine/, game/ and
-host/ must point to its own layer or one below it, and only the SDL backend and the host include
-SDL. Prints each wrong include with its file and line; exits 1 if there is any.
+"""Checks the include arrows of the project: every include of a project header by a file under
+engine/, game/ and host/ ("engine/ui/button.h", <engine/ui/button.h> or "../ui/button.h") must
+point to its own layer or one below it, and only the SDL backend and the host include SDL. Prints
+each wrong include with its file and line; exits 1 if there is any.
 
 Layers inside the engine, from the bottom up (a layer may include the ones listed after "on"):
   core       engine/core/          on nothing
@@ -15,6 +16,7 @@ Outside the engine: game/ on the engine above its backends; host/ on everything.
 Usage: check_layers.py [SOURCE_ROOT]
        check_layers.py --self-test   (checks the checker on a small tree with known faults)"""
 import pathlib
+import posixpath
 import re
 import sys
 import tempfile
@@ -53,8 +55,18 @@ def layer_of(path):
     if len(parts) == 2:
         return "context"  # engine/engine.h and engine/engine.cpp
     if parts[1] == "backend":
-        return "backend " + parts[2] if len(parts) > 3 else None
+        return "backend " + parts[2] if len(parts) > 3 else "backend"  # "backend": a file of no backend
     return parts[1]
+
+
+def include_target(root, rel, target):
+    """The repository path that `target`, included by the file `rel`, names: the file beside the
+    includer when there is one (the compiler looks there first, so "../ui/picture.h" is caught),
+    else the name itself, as seen from the repository root."""
+    beside = posixpath.normpath(posixpath.join(posixpath.dirname(rel), target))
+    if not beside.startswith("../") and (root / beside).is_file():
+        return beside
+    return target
 
 
 def problems(root):
@@ -73,13 +85,14 @@ def problems(root):
                 if not match:
                     continue
                 bracket, target = match.groups()
-                if bracket == "<":
-                    if target.split("/")[0].startswith("SDL") and layer not in MAY_INCLUDE_SDL:
+                if bracket == "<" and target.split("/")[0].startswith("SDL"):
+                    if layer not in MAY_INCLUDE_SDL:
                         found.append(f"{rel}:{number}: {layer} includes SDL ({target})")
                     continue
-                target_layer = layer_of(target)
+                # <engine/...> reaches the project's headers through the include path as well.
+                target_layer = layer_of(target if bracket == "<" else include_target(root, rel, target))
                 if target_layer is None:
-                    continue  # a header beside the file, or one of another tree (tests, tools)
+                    continue  # a system header, or one of another tree (tests, tools)
                 if not allowed(layer, target_layer):
                     found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
     return found
@@ -91,6 +104,12 @@ def self_test():
         "engine/core/node.h": '#include "engine/core/geometry.h"\n#include "engine/ui/picture.h"\n',
         "engine/core/director.cpp": '#include "engine/services/texture_cache.h"\n',
         "engine/services/files.cpp": '#include "engine/core/log.h"\n#include "engine/engine.h"\n',
+        "engine/services/mixer.cpp": '#include "mixer.h"\n#include "../core/geometry.h"\n#include "../ui/picture.h"\n'
+                                     '#include <engine/ui/label.h>\n#include <engine/core/geometry.h>\n'
+                                     '#include "engine/backend/loose.h"\n',
+        "engine/services/mixer.h": "",
+        "engine/core/geometry.h": "",
+        "engine/ui/picture.h": "",
         "engine/engine.cpp": '#include "engine/services/files.h"\n#include "engine/ui/label.h"\n',
         "engine/ui/label.cpp": '#include "engine/engine.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n',
         "engine/backend/sdl/sdl_view.cpp": '#include <SDL.h>\n#include "engine/core/view.h"\n'
@@ -106,6 +125,9 @@ def self_test():
         "engine/core/node.h:2: core includes ui (engine/ui/picture.h)",
         "engine/core/director.cpp:1: core includes services (engine/services/texture_cache.h)",
         "engine/services/files.cpp:2: services includes context (engine/engine.h)",
+        "engine/services/mixer.cpp:3: services includes ui (../ui/picture.h)",
+        "engine/services/mixer.cpp:4: services includes ui (engine/ui/label.h)",
+        "engine/services/mixer.cpp:6: services includes backend (engine/backend/loose.h)",
         "engine/engine.cpp:2: context includes ui (engine/ui/label.h)",
         "engine/ui/label.cpp:2: ui includes backend sdl (engine/backend/sdl/sdl_renderer.h)",
         "engine/backend/sdl/sdl_view.cpp:3: backend sdl includes backend headless"
