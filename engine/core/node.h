@@ -196,7 +196,8 @@ private:
     // cleanupTree() on the director the subtree belonged to (found before it was detached).
     void cleanupTreeOn(Director* director);
     // Starts on `director`, at its current time, what this subtree was asked to start while it had
-    // no director, in the order each node was asked. Also called when a director adopts a scene.
+    // no director: node by node in drawing order (a parent before its children), each node's work
+    // in the order it was asked. Also called when a director adopts a scene.
     void startWaitingWork(Director& director);
     friend class Director;
 

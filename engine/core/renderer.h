@@ -1,5 +1,6 @@
-// What the engine asks of a drawing backend. Implemented by the SDL window renderer and by the
-// headless software renderer; engine/core never sees which one runs. All calls on the main thread.
+// What the engine asks of a drawing backend. Implemented by the SDL renderer, on a window or (in
+// headless runs) with SDL's software renderer on a surface in memory; engine/core never sees which
+// one runs. All calls on the main thread.
 #pragma once
 
 #include <algorithm>

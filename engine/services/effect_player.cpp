@@ -5,7 +5,6 @@
 #include <exception>
 
 #include "engine/core/log.h"
-#include "engine/core/touch.h"
 #include "engine/services/audio_log.h"
 #include "engine/services/files.h"
 

@@ -26,9 +26,9 @@ class EffectPlayer {
 public:
     // `clock` gives the engine time of the current frame in seconds (0 before the first frame); it
     // is only called on the thread that constructs the player (the main thread). `device` may be
-    // null: the player then logs every request and plays nothing.
-    // `clock`: engine time for the audio log; `pressGain`: the gain of the touch being handled
-    // (Director::pressGain), 1 when not given.
+    // null: the player then logs every request and plays nothing. `pressGain` gives the gain of
+    // the touch being handled (Director::pressGain) and is called on the main thread; without it
+    // the gain is 1.
     EffectPlayer(const Files& files, std::unique_ptr<SoundDevice> device, std::function<double()> clock,
                  std::unique_ptr<AudioLog> audioLog, std::function<float()> pressGain = {});
     ~EffectPlayer();

@@ -1,6 +1,7 @@
-// The engine's Renderer on SDL2's 2D renderer, used by both backends: the window draws into a
-// 1280 x 720 target texture that present() stretches over the window; the headless backend draws
-// with SDL's software renderer into a 1280 x 720 surface in memory (same pixels on any machine).
+// The engine's Renderer on SDL2's 2D renderer, behind both views of this backend: the window draws
+// into a 1280 x 720 target texture that present() stretches over the window; the surface view of
+// headless runs draws with SDL's software renderer into a 1280 x 720 surface in memory (same pixels
+// on any machine).
 // A frame's quads are kept and drawn when the frame is read or shown: a frame that repeats the one
 // the canvas holds draws nothing, and the window is not shown again for it.
 #pragma once
