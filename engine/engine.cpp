@@ -31,7 +31,7 @@ struct Engine::Parts {
     std::unique_ptr<Log> log;
     std::unique_ptr<Files> files;
     std::unique_ptr<KeyValueStore> store;
-    MainQueue completions;
+    MainQueue mainQueue;
     WorkTracker work;
     std::unique_ptr<ImageDecoder> images;
     std::unique_ptr<FontRenderer> fonts;
@@ -58,16 +58,16 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
     p.store = std::make_unique<KeyValueStore>(p.files->writablePath() + "store.sqlite", *p.log);
     p.images = std::move(setup.images);
     p.fonts = std::move(setup.fonts);
-    p.textures = std::make_unique<TextureCache>(*p.files, *p.images, p.completions, p.work);
+    p.textures = std::make_unique<TextureCache>(*p.files, *p.images, p.mainQueue, p.work);
     p.spriteFrames = std::make_unique<SpriteFrameCache>(*p.textures);
-    p.director = std::make_unique<Director>(p.completions);
+    p.director = std::make_unique<Director>(p.mainQueue);
     Director* director = p.director.get();
     std::unique_ptr<AudioLog> audioLog;
     if (!setup.audioLogFile.empty()) audioLog = std::make_unique<AudioLog>(setup.audioLogFile);
     p.effects = std::make_unique<EffectPlayer>(
         *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog),
         [director] { return director->pressGain(); });
-    p.http = std::make_unique<HttpClient>(std::move(setup.http), p.completions, p.work);
+    p.http = std::make_unique<HttpClient>(std::move(setup.http), p.mainQueue, p.work);
     g_engine.store(this);
 }
 
@@ -82,7 +82,7 @@ Engine::~Engine() {
     p.textures.reset();
     p.store.reset();  // flushes what the screens left pending
     // Completions still queued belong to screens that are gone: drop them unrun.
-    p.completions.discard();
+    p.mainQueue.discard();
     Engine* self = this;
     g_engine.compare_exchange_strong(self, nullptr);
     setDefaultLog(nullptr);
@@ -111,7 +111,7 @@ KeyValueStore& Engine::store() {
     return *parts_->store;
 }
 MainQueue& Engine::mainQueue() {
-    return parts_->completions;
+    return parts_->mainQueue;
 }
 WorkTracker& Engine::work() {
     return parts_->work;

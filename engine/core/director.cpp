@@ -32,8 +32,8 @@ constexpr std::size_t kMaxQueuedInput = 4096;
 }  // namespace
 
 struct Director::State {
-    explicit State(MainQueue& q) : completions(q) {}
-    MainQueue& completions;
+    explicit State(MainQueue& q) : mainQueue(q) {}
+    MainQueue& mainQueue;
     ViewFactory viewFactory;
     std::shared_ptr<View> view;
     std::shared_ptr<Scene> running;
@@ -54,7 +54,7 @@ struct Director::State {
     KeyRouter keys{touches};
 };
 
-Director::Director(MainQueue& completions) : state_(std::make_unique<State>(completions)) {}
+Director::Director(MainQueue& mainQueue) : state_(std::make_unique<State>(mainQueue)) {}
 
 Director::~Director() {
     State& s = *state_;
@@ -178,7 +178,7 @@ void Director::frame(double dt) {
     if (std::isfinite(dt) && dt > 0.0) s.time += dt;
     ++s.frames;
 
-    s.completions.pump();
+    s.mainQueue.pump();
 
     std::vector<InputEvent> input;
     input.swap(s.input);

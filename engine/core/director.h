@@ -20,7 +20,7 @@ class Scheduler;
 
 class Director {
 public:
-    explicit Director(MainQueue& completions);
+    explicit Director(MainQueue& mainQueue);
     ~Director();
     Director(const Director&) = delete;
     Director& operator=(const Director&) = delete;
@@ -56,7 +56,7 @@ public:
     bool hasEnded() const;
 
     // --- the frame (called by the host) ------------------------------------------------
-    // One frame: time += dt; run main-thread completions; dispatch queued input; run timers, then
+    // One frame: time += dt; run what the main queue holds; dispatch queued input; run timers, then
     // actions; destroy replaced scenes; draw into the view's renderer (if there is a view).
     // The host presents (and may read the canvas back) after frame() returns.
     void frame(double dt);

@@ -1,5 +1,5 @@
 // HTTP client: a queue, one worker that carries the transfers out in order, and delivery of each
-// response to the main thread through the completions queue.
+// response to the main thread through the main queue.
 #include "engine/services/http_client.h"
 
 #include <atomic>
@@ -40,13 +40,13 @@ struct HttpClient::State {
     };
 
     State(std::unique_ptr<HttpTransport> t, MainQueue& q, WorkTracker& w)
-        : transport(std::move(t)), completions(q), work(w) {}
+        : transport(std::move(t)), mainQueue(q), work(w) {}
 
     void run(const std::weak_ptr<State>& self);
     HttpResponse carryOut(const Job& job);
 
     std::unique_ptr<HttpTransport> transport;
-    MainQueue& completions;
+    MainQueue& mainQueue;
     WorkTracker& work;
     HttpClient* client = nullptr;  // main thread only; the client outlives every delivery it makes
 
@@ -94,7 +94,7 @@ void HttpClient::State::run(const std::weak_ptr<State>& self) {
         {
             std::lock_guard<std::mutex> lock(mutex);
             if (!stopping) {
-                completions.post([self, response] {
+                mainQueue.post([self, response] {
                     auto state = self.lock();
                     if (!state || !state->client) return;
                     const auto& request = *response->request;
@@ -110,8 +110,8 @@ void HttpClient::State::run(const std::weak_ptr<State>& self) {
     }
 }
 
-HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainQueue& completions, WorkTracker& work)
-    : state_(std::make_shared<State>(std::move(transport), completions, work)) {
+HttpClient::HttpClient(std::unique_ptr<HttpTransport> transport, MainQueue& mainQueue, WorkTracker& work)
+    : state_(std::make_shared<State>(std::move(transport), mainQueue, work)) {
     state_->client = this;
     State* raw = state_.get();
     std::weak_ptr<State> weak = state_;

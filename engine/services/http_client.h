@@ -1,6 +1,6 @@
 // The HTTP client the game uses: requests are carried out one at a time, in the order they were
 // sent, on one worker thread; each handler runs on the main thread (from the per-frame pump of
-// the completions queue) in that same order. Outstanding requests count as background work, so a
+// the main queue) in that same order. Outstanding requests count as background work, so a
 // fixed-step run waits for their responses and repeats byte for byte.
 //
 // Safety: only http and https (redirects too, at most kMaxRedirects); a body over kMaxBody fails
@@ -82,7 +82,7 @@ public:
 
     // `transport` may be null: every request then fails with "no HTTP transport". The worker
     // thread starts here.
-    HttpClient(std::unique_ptr<HttpTransport> transport, MainQueue& completions, WorkTracker& work);
+    HttpClient(std::unique_ptr<HttpTransport> transport, MainQueue& mainQueue, WorkTracker& work);
     // Cancels the transfer under way, drops the queued ones unrun and joins the worker.
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;

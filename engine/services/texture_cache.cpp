@@ -18,7 +18,7 @@
 
 namespace engine {
 
-// --- cached pictures ---------------------------------------------------------------------------
+// --- pictures in memory ----------------------------------------------------------------------
 
 namespace {
 // A picture shown on more renderers than this at once drops its oldest upload.
@@ -91,11 +91,11 @@ bool nonEmpty(const std::weak_ptr<const void>& w) {
 
 struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     State(const Files& f, const ImageDecoder& d, MainQueue& q, WorkTracker& w)
-        : files(f), decoder(d), completions(q), work(w) {}
+        : files(f), decoder(d), mainQueue(q), work(w) {}
 
     const Files& files;
     const ImageDecoder& decoder;
-    MainQueue& completions;
+    MainQueue& mainQueue;
     WorkTracker& work;
 
     // Main thread.
@@ -150,7 +150,7 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
         return nullptr;
     }
 
-    // Main thread, from the completions queue.
+    // Main thread, from the main queue.
     void complete(const std::string& file, std::shared_ptr<PictureData> picture) {
         if (!alive) return;
         if (picture) {
@@ -165,9 +165,9 @@ struct TextureCache::State : std::enable_shared_from_this<TextureCache::State> {
     }
 };
 
-TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions,
+TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& mainQueue,
                            WorkTracker& work)
-    : state_(std::make_shared<State>(files, decoder, completions, work)) {
+    : state_(std::make_shared<State>(files, decoder, mainQueue, work)) {
     State* raw = state_.get();
     std::weak_ptr<State> weak = state_;
     raw->loader = std::thread([raw, weak] {
@@ -185,7 +185,7 @@ TextureCache::TextureCache(const Files& files, const ImageDecoder& decoder, Main
                 raw->requests.pop_front();
             }
             std::shared_ptr<PictureData> picture = raw->decode(file);
-            raw->completions.post([weak, file, picture]() mutable {
+            raw->mainQueue.post([weak, file, picture]() mutable {
                 if (auto state = weak.lock()) state->complete(file, std::move(picture));
             });
             // The result is in the main queue now: a fixed-step host that waits for idle work
@@ -232,7 +232,7 @@ void TextureCache::loadAsync(const std::string& file, std::function<void(std::sh
     Waiter waiter{std::move(done), owner, nonEmpty(owner)};
     if (auto cached = find(file)) {
         std::weak_ptr<State> weak = state_;
-        s.completions.post([weak, waiter = std::move(waiter), cached] {
+        s.mainQueue.post([weak, waiter = std::move(waiter), cached] {
             if (auto state = weak.lock(); state && state->alive) waiter.complete(cached);
         });
         return;

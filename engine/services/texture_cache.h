@@ -1,6 +1,6 @@
 // The texture cache: pictures by file name, decoded once and kept for the life of the engine.
 // Asynchronous loads decode on a loader thread and deliver their completion on the main thread
-// (through the engine's completions queue).
+// (through the engine's main queue).
 // Main thread unless stated.
 #pragma once
 
@@ -71,7 +71,7 @@ private:
 
 class TextureCache {
 public:
-    TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& completions, WorkTracker& work);
+    TextureCache(const Files& files, const ImageDecoder& decoder, MainQueue& mainQueue, WorkTracker& work);
     ~TextureCache();  // stops and joins the loader thread
     TextureCache(const TextureCache&) = delete;
     TextureCache& operator=(const TextureCache&) = delete;
@@ -92,11 +92,11 @@ public:
     // The picture if it is cached already, else null (never loads).
     std::shared_ptr<PictureData> find(const std::string& file) const;
 
-    // Loads `file` on the loader thread; `done` runs on the main thread (from the completions
-    // queue) with the picture, or with null when the file cannot be read or decoded (the failure is
+    // Loads `file` on the loader thread; `done` runs on the main thread (from the main queue)
+    // with the picture, or with null when the file cannot be read or decoded (the failure is
     // logged). A picture already cached completes from the queue as well, never inside this call.
     // Each load counts in the work tracker from this call until its result is posted to the
-    // completions queue. When `owner` is given and has died by the time the completion runs (its
+    // main queue. When `owner` is given and has died by the time the completion runs (its
     // screen was replaced), `done` is not called.
     void loadAsync(const std::string& file, std::function<void(std::shared_ptr<PictureData>)> done,
                    std::weak_ptr<const void> owner = {});

@@ -44,9 +44,9 @@ std::shared_ptr<Picture> Picture::create(const std::string& file, TextureCache& 
     return picture;
 }
 
-std::shared_ptr<Picture> Picture::create(std::shared_ptr<PictureData> cached) {
+std::shared_ptr<Picture> Picture::create(std::shared_ptr<PictureData> data) {
     auto picture = std::make_shared<Picture>();
-    picture->setPicture(std::move(cached));
+    picture->setPicture(std::move(data));
     return picture;
 }
 

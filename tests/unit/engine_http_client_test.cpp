@@ -73,16 +73,16 @@ class HttpClientQueue : public ::testing::Test {
 protected:
     HttpClientQueue()
         : shared(std::make_shared<ScriptedTransport::Shared>()),
-          client(std::make_unique<ScriptedTransport>(shared), completions, work) {}
+          client(std::make_unique<ScriptedTransport>(shared), mainQueue, work) {}
 
-    // What a fixed-step frame does: wait for background work, then run the completions.
+    // What a fixed-step frame does: wait for background work, then run what the main queue holds.
     void frame() {
         work.waitIdle();
-        completions.pump();
+        mainQueue.pump();
     }
 
     std::shared_ptr<ScriptedTransport::Shared> shared;
-    engine::MainQueue completions;
+    engine::MainQueue mainQueue;
     engine::WorkTracker work;
     HttpClient client;
 };
@@ -100,7 +100,7 @@ TEST_F(HttpClientQueue, CarriesRequestsOutInOrderAndDeliversOnTheMainThreadInOrd
     work.waitIdle();  // every response is queued for the main thread now, none has run
     EXPECT_EQ(client.outstanding(), 0);
     EXPECT_TRUE(handled.empty());
-    completions.pump();
+    mainQueue.pump();
     EXPECT_EQ(handled, (std::vector<std::string>{"a", "b", "c"}));
     for (auto id : handledOn) EXPECT_EQ(id, std::this_thread::get_id());
     ASSERT_EQ(shared->seen.size(), 3u);
@@ -178,7 +178,7 @@ TEST_F(HttpClientQueue, HandlerOfAGoneOwnerDoesNotRunOthersStillDo) {
                         [&](const HttpResponse& r) { handled.push_back(r.request->tag()); }));
     work.waitIdle();
     screen.reset();  // the screen is replaced before the next frame's pump
-    completions.pump();
+    mainQueue.pump();
     EXPECT_EQ(handled, (std::vector<std::string>{"alive", "unowned"}));
 }
 
@@ -207,30 +207,30 @@ TEST_F(HttpClientQueue, EachRequestTakesTheTimeOutsInForceWhenSentAndTheSafetyLi
 TEST(HttpClientShutdown, CancelsTheTransferUnderWayAndRunsNoHandler) {
     auto shared = std::make_shared<ScriptedTransport::Shared>();
     shared->hold = true;
-    engine::MainQueue completions;
+    engine::MainQueue mainQueue;
     engine::WorkTracker work;
     int handled = 0;
     {
-        HttpClient client(std::make_unique<ScriptedTransport>(shared), completions, work);
+        HttpClient client(std::make_unique<ScriptedTransport>(shared), mainQueue, work);
         for (int i = 0; i < 3; ++i)
             client.send(request("http://h/" + std::to_string(i), "", [&](auto&) { ++handled; }));
         std::unique_lock<std::mutex> lock(shared->mutex);
         shared->changed.wait(lock, [&] { return shared->inTransfer; });
     }  // the destructor must not wait for the held transfer
     EXPECT_EQ(work.pending(), 0);
-    completions.pump();
+    mainQueue.pump();
     EXPECT_EQ(handled, 0);
     EXPECT_EQ(shared->seen.size(), 1u);  // the queued two never started
 }
 
 TEST(HttpClientWithoutTransport, EveryRequestFails) {
-    engine::MainQueue completions;
+    engine::MainQueue mainQueue;
     engine::WorkTracker work;
-    HttpClient client(nullptr, completions, work);
+    HttpClient client(nullptr, mainQueue, work);
     std::optional<HttpResponse> got;
     client.send(request("http://h/", "", [&](const HttpResponse& r) { got = r; }));
     work.waitIdle();
-    completions.pump();
+    mainQueue.pump();
     ASSERT_TRUE(got);
     EXPECT_FALSE(got->succeeded);
     EXPECT_EQ(got->errorText, "no HTTP transport");
@@ -353,9 +353,9 @@ TEST(CurlTransportOnLoopback, CancelEndsAStalledTransferSoon) {
 
 TEST(CurlTransportOnLoopback, ClientRunsItsHandlersInOrderOverRealTransfers) {
     LoopbackServer server(serve);
-    engine::MainQueue completions;
+    engine::MainQueue mainQueue;
     engine::WorkTracker work;
-    HttpClient client(engine::createCurlHttpTransport(), completions, work);
+    HttpClient client(engine::createCurlHttpTransport(), mainQueue, work);
     client.overrideTimeouts(2, 1);
     std::vector<std::string> results;
     for (const char* path : {"/silent", "/missing", "/ok", "/to-file"}) {
@@ -365,7 +365,7 @@ TEST(CurlTransportOnLoopback, ClientRunsItsHandlersInOrderOverRealTransfers) {
         }));
     }
     work.waitIdle();
-    completions.pump();
+    mainQueue.pump();
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[0].rfind("/silent failed", 0), 0u) << results[0];
     EXPECT_EQ(results[1], "/missing failed HTTP status");
