@@ -1,6 +1,8 @@
 // Arrow, slider and glide arithmetic of the keyboard panel.
 #include "game/keyboard/keyboard_arithmetic.h"
 
+#include <cmath>
+
 #include "engine/ui/slider.h"
 #include "game/keyboard/keyboard_layout.h"
 
@@ -53,7 +55,11 @@ StripState arrowMove(Arrow arrow, StripState state, bool hasSlider) {
 }
 
 float stripXForPercent(int percent) {
-    return float(double(percent) * -51.2);
+    return float(double(percent) * (double(kStripLeftmost) / 100.0));
+}
+
+int percentForStripX(float x) {
+    return static_cast<int>(std::lround(x / (kStripLeftmost / 100.0f)));
 }
 
 std::optional<int> glideTarget(float began, float now, int step, int touched) {

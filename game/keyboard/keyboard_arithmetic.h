@@ -21,6 +21,8 @@ StripState arrowMove(Arrow arrow, StripState state, bool hasSlider);
 
 // The strip's x for a slider percentage: 0 % is x 0, 100 % is x -5120 (formed in double precision).
 float stripXForPercent(int percent);
+// The other way: the slider percentage that shows the strip at `x`, rounded to the nearest.
+int percentForStripX(float x);
 
 // The glide: a finger that came down at x `began` on white key `touched` and is now at x `now`,
 // with the glide counter at `step`, plays white key touched + step once it is more than

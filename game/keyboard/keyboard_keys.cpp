@@ -4,12 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-constexpr float kWhiteWidth = 128.0f;
-constexpr float kViewWidth = 1280.0f;
-constexpr float kLowestStripX = -5120.0f;
-constexpr int kWhiteKeys = 50;
+#include "engine/core/canvas.h"
+#include "game/keyboard/keyboard_layout.h"
 
+namespace {
 // White offset and blackness of each semitone above C.
 struct Step {
     int white;
@@ -34,15 +32,15 @@ std::optional<KeyboardWidget> midiKey(int midiNote) {
 }
 
 int leftmostCInView(float stripX) {
-    const int firstInView = std::max(0, static_cast<int>(std::ceil(-stripX / kWhiteWidth)));
+    const int firstInView = std::max(0, static_cast<int>(std::ceil(-stripX / kWhiteKeyPitch)));
     return std::min(kHighestTypingOctave, (firstInView + 6) / 7 * 7);
 }
 
 bool octaveInView(int octave, float stripX) {
-    const float left = kWhiteWidth * static_cast<float>(octave) + stripX;
-    return left >= 0.0f && left + 7 * kWhiteWidth <= kViewWidth;
+    const float left = kWhiteKeyPitch * static_cast<float>(octave) + stripX;
+    return left >= 0.0f && left + 7 * kWhiteKeyPitch <= engine::kCanvasSize.width;
 }
 
 float stripXShowingOctave(int octave) {
-    return std::clamp(-kWhiteWidth * static_cast<float>(octave), kLowestStripX, 0.0f);
+    return std::clamp(-kWhiteKeyPitch * static_cast<float>(octave), kStripLeftmost, 0.0f);
 }

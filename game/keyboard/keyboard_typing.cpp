@@ -2,12 +2,12 @@
 #include "game/keyboard/keyboard_typing.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "engine/core/node.h"
 #include "engine/ui/label.h"
 #include "engine/ui/slider.h"
 #include "game/app/computer_keys.h"
+#include "game/keyboard/keyboard_arithmetic.h"
 #include "game/keyboard/keyboard_keys.h"
 
 namespace {
@@ -42,7 +42,7 @@ void KeyboardTyping::moveOctave(engine::Node& strip, engine::Slider* slider, int
     if (octaveInView(octave_, strip.position().x)) return;
     strip.setPosition(stripXShowingOctave(octave_), 0);
     // The slider shows where the strip went, as after an arrow (0 % is x 0, 100 % is x -5120).
-    if (slider) slider->setPercent(static_cast<int>(std::lround(strip.position().x / -51.2f)));
+    if (slider) slider->setPercent(percentForStripX(strip.position().x));
 }
 
 void KeyboardTyping::placeLetters(engine::Node& strip, bool shown) {
