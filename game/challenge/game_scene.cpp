@@ -25,6 +25,7 @@
 #include "game/app/session.h"
 #include "game/challenge/play_rules.h"
 #include "game/challenge/select_scene.h"
+#include "game/challenge/song_list.h"
 #include "game/challenge/ti_shi.h"
 
 namespace {
@@ -145,7 +146,7 @@ bool GameScene::init() {
         addChild(key, place.depth);
     }
 
-    getTile(std::string(), "gangxml/" + lujing);
+    getTile(std::string(), scoreFilePath(lujing));
     return true;
 }
 
@@ -223,7 +224,7 @@ void GameScene::drop2(int32_t bar) {
     if (backingCursor < static_cast<int32_t>(backingBar.size())) {
         const NoteRecord& note = backingBar[static_cast<std::size_t>(backingCursor)];
         backingGap = noteGap(note);
-        backingSample = "1111/" + noteName(note) + ".mp3";
+        backingSample = notePath(noteName(note));
         delaya2(bar);
     }
 }

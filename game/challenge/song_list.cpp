@@ -9,6 +9,10 @@ const std::vector<std::string>& songListFiles() {
     return files;
 }
 
+std::string scoreFilePath(const std::string& file) {
+    return std::string(kScoreFolder) + "/" + file;
+}
+
 std::vector<std::string> songListLines(const std::string& listText) {
     return split2(listText, "\n");
 }

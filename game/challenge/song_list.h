@@ -14,6 +14,11 @@ struct SongLine {
 // The five category list files, in the order of the category buttons.
 const std::vector<std::string>& songListFiles();
 
+// The package folder of the challenge score files; a song line's path names a file inside it.
+inline constexpr const char* kScoreFolder = "gangxml";
+// The package path of the score file `file`: "gangxml/" followed by `file` as it stands.
+std::string scoreFilePath(const std::string& file);
+
 // The lines of a list text: split2 on line feed (a final line feed adds no line; an empty line
 // inside the text is a line of its own).
 std::vector<std::string> songListLines(const std::string& listText);

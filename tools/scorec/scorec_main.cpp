@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/files.h"
+#include "game/challenge/song_list.h"
 #include "tools/scorec/song_compiler.h"
 
 namespace {
@@ -38,22 +40,21 @@ int compileOne(const std::string& source, const std::string& output) {
         std::printf("%s: ok\n", source.c_str());
         return 0;
     }
-    const std::string temp = output + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(score.data(), static_cast<std::streamsize>(score.size()));
-        if (!out) {
-            std::fprintf(stderr, "%s: cannot write\n", temp.c_str());
-            return 1;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(temp, output, ec);
-    if (ec) {
-        std::fprintf(stderr, "%s: cannot write: %s\n", output.c_str(), ec.message().c_str());
-        return 1;
-    }
-    return 0;
+    std::string error;
+    bool written = false;
+    const bool replaced = engine::replaceFile(
+        output,
+        [&](const std::string& temporary) {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(score.data(), static_cast<std::streamsize>(score.size()));
+            out.close();
+            written = static_cast<bool>(out);
+            if (!written) std::fprintf(stderr, "%s: cannot write\n", temporary.c_str());
+            return written;
+        },
+        error);
+    if (!replaced && written) std::fprintf(stderr, "%s: cannot write: %s\n", output.c_str(), error.c_str());
+    return replaced ? 0 : 1;
 }
 
 int printOne(const std::string& path) {
@@ -88,8 +89,9 @@ int library(const std::string& songsDir, const std::string& assetsDir, bool chec
         return 1;
     }
     std::size_t scores = 0;
-    for (const auto& entry : lib.files) scores += entry.first.rfind("gangxml/", 0) == 0;
-    std::printf("%zu score files and 5 list files up to date in %s\n", scores, assetsDir.c_str());
+    for (const auto& entry : lib.files) scores += entry.first.rfind(scoreFilePath(""), 0) == 0;
+    std::printf("%zu score files and %zu list files up to date in %s\n", scores, songListFiles().size(),
+                assetsDir.c_str());
     return 0;
 }
 

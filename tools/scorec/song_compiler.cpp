@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 
+#include "engine/services/files.h"
 #include "game/app/notes.h"
 #include "game/app/text_helpers.h"
 #include "game/challenge/score_parser.h"
@@ -257,6 +258,11 @@ std::string inQuotes(const std::string& s) {
     return out + "\"";
 }
 
+// The refusal of a meter that parseMeter does not take.
+std::string notAMeter(const std::string& text) {
+    return "meter " + inQuotes(text) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)";
+}
+
 // ---- the parser for one source -----------------------------------------------------------------
 
 struct Token {
@@ -339,8 +345,10 @@ const char* const kFieldNames[] = {"name", "file", "level", "origin", "tempo", "
 
 void SourceParser::headerField(int line, const std::string& key, const std::string& value) {
     if (std::find(std::begin(kFieldNames), std::end(kFieldNames), key) == std::end(kFieldNames)) {
-        problem(line, "unknown header field " + inQuotes(key) +
-                          " (expected name, file, level, origin, tempo, meter, or a voice section)");
+        std::string expected;
+        for (const char* name : kFieldNames) expected += std::string(name) + ", ";
+        problem(line,
+                "unknown header field " + inQuotes(key) + " (expected " + expected + "or a voice section)");
         return;
     }
     if (fields_.count(key)) {
@@ -393,8 +401,7 @@ bool SourceParser::checkHeader() {
 
     song_.meterText = value("meter");
     if (!parseMeter(song_.meterText, song_.beatsPerBar, meterUnit_)) {
-        problem(lineOf("meter"),
-                "meter " + inQuotes(song_.meterText) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)");
+        problem(lineOf("meter"), notAMeter(song_.meterText));
     }
     return count_ == before;
 }
@@ -570,8 +577,7 @@ void SourceParser::closeBar(const std::string& voice, std::vector<DraftBar>& bar
 void SourceParser::changeMeter(const std::string& voice, const Token& token, int number, VoiceState& v) {
     int newBeats = 0, unit = 0;
     if (!parseMeter(token.text, newBeats, unit)) {
-        problem(token.line, "meter " + inQuotes(token.text) + " is not BEATS/UNIT (e.g. 4/4, 3/4, 6/8)",
-                number, voice);
+        problem(token.line, notAMeter(token.text), number, voice);
     } else if (unit != meterUnit_) {
         // The tempo counts beats of the header's unit; another unit would change its meaning.
         problem(token.line,
@@ -958,7 +964,7 @@ bool compileSource(const fs::path& path, const std::string& list, std::map<std::
              "file: " + song.file + " does not match the source name (expected " + stem.substr(3) + ".xml)"});
         return false;
     }
-    library.files["gangxml/" + song.file] = scoreBytes;
+    library.files[scoreFilePath(song.file)] = scoreBytes;
     compiled = {list, source, song.name, song.file, song.level};
     return true;
 }
@@ -1048,14 +1054,14 @@ bool buildLibrary(const std::string& songsDir, Library& library, std::vector<Pro
 
 namespace {
 
-std::vector<std::string> strayScores(const Library& library, const fs::path& gangxml) {
+std::vector<std::string> strayScores(const Library& library, const fs::path& folder) {
     std::vector<std::string> stray;
     std::error_code ec;
-    if (!fs::is_directory(gangxml, ec)) return stray;
-    for (const fs::directory_entry& entry : fs::directory_iterator(gangxml, ec)) {
+    if (!fs::is_directory(folder, ec)) return stray;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
         const std::string base = entry.path().filename().string();
-        if (entry.path().extension() == ".xml" && !library.files.count("gangxml/" + base)) {
-            stray.push_back("gangxml/" + base);
+        if (entry.path().extension() == ".xml" && !library.files.count(scoreFilePath(base))) {
+            stray.push_back(scoreFilePath(base));
         }
     }
     std::sort(stray.begin(), stray.end());
@@ -1068,35 +1074,35 @@ bool writeLibrary(const Library& library, const std::string& assetsDir, std::vec
                   std::string& error) {
     const fs::path root(assetsDir);
     std::error_code ec;
-    fs::create_directories(root / "gangxml", ec);
+    fs::create_directories(root / kScoreFolder, ec);
     if (ec) {
-        error = "cannot create " + (root / "gangxml").string() + ": " + ec.message();
+        error = "cannot create " + (root / kScoreFolder).string() + ": " + ec.message();
         return false;
     }
     for (const auto& [relative, content] : library.files) {
         const fs::path target = root / relative;
         std::string old;
         if (readFile(target, old) && old == content) continue;
-        const fs::path temp = target.parent_path() / ("." + target.filename().string() + ".tmp");
-        {
-            std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.close();
-            if (!out) {
-                error = "cannot write " + temp.string();
-                fs::remove(temp, ec);
-                return false;
-            }
-        }
-        fs::rename(temp, target, ec);
-        if (ec) {
-            error = "cannot replace " + target.string() + ": " + ec.message();
-            fs::remove(temp, ec);
+        bool written = false;
+        std::string why;
+        const bool replaced = engine::replaceFile(
+            target.string(),
+            [&](const std::string& temporary) {
+                std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+                out.write(content.data(), static_cast<std::streamsize>(content.size()));
+                out.close();
+                written = static_cast<bool>(out);
+                if (!written) error = "cannot write " + temporary;
+                return written;
+            },
+            why);
+        if (!replaced) {
+            if (written) error = "cannot replace " + target.string() + ": " + why;
             return false;
         }
         report.push_back("wrote " + target.string());
     }
-    for (const std::string& relative : strayScores(library, root / "gangxml")) {
+    for (const std::string& relative : strayScores(library, root / kScoreFolder)) {
         fs::remove(root / relative, ec);
         report.push_back("removed " + (root / relative).string() + " (made from no source)");
     }
@@ -1114,7 +1120,7 @@ std::vector<std::string> compareLibrary(const Library& library, const std::strin
             differences.push_back(relative + ": differs from what the compiler makes of the sources");
         }
     }
-    for (const std::string& relative : strayScores(library, root / "gangxml")) {
+    for (const std::string& relative : strayScores(library, root / kScoreFolder)) {
         differences.push_back(relative + ": made from no source");
     }
     return differences;

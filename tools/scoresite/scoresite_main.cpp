@@ -14,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "engine/services/files.h"
 #include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/site_builder.h"
 
@@ -24,15 +25,16 @@ namespace {
 bool writeFile(const fs::path& path, const std::string& bytes) {
     std::error_code ec;
     fs::create_directories(path.parent_path(), ec);
-    fs::path temporary = path;
-    temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()))) return false;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) fs::remove(temporary, ec);
-    return !ec;
+    std::string error;
+    return engine::replaceFile(
+        path.string(),
+        [&](const std::string& temporary) {
+            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+            out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+            out.close();
+            return static_cast<bool>(out);
+        },
+        error);
 }
 
 // Whether two JPEG files show the same picture: the same bytes, or (from another build of the JPEG
