@@ -88,8 +88,8 @@ public:
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
 
-    // Client-wide time-outs in seconds, taken by each request when it is sent. Defaults 10 and 60.
-    // Main thread.
+    // Client-wide time-outs in seconds, taken by each request when it is sent. Defaults
+    // kDefaultConnectTimeout and kDefaultReadTimeout (10 and 60). Main thread.
     void setConnectTimeout(double seconds);
     void setReadTimeout(double seconds);
     double connectTimeout() const { return connectTimeout_; }
@@ -111,8 +111,8 @@ public:
 private:
     struct State;
     std::shared_ptr<State> state_;
-    double connectTimeout_ = 10.0;
-    double readTimeout_ = 60.0;
+    double connectTimeout_ = kDefaultConnectTimeout;
+    double readTimeout_ = kDefaultReadTimeout;
     double connectOverride_ = 0.0;
     double readOverride_ = 0.0;
 };

@@ -11,15 +11,20 @@ namespace engine {
 
 enum class HttpRequestType { Get = 0, Post = 1 };
 
+// The time-outs of a transfer unless the client is given others, in seconds.
+inline constexpr double kDefaultConnectTimeout = 10.0;
+inline constexpr double kDefaultReadTimeout = 60.0;
+
 // One transfer as the client asks for it.
 struct HttpTransfer {
     std::string url;
     HttpRequestType type = HttpRequestType::Get;
-    std::string data;              // sent as the body of a POST; a GET sends none
-    double connectTimeout = 10.0;  // seconds to open the connection
-    double readTimeout = 60.0;     // seconds without a received byte before the transfer fails
-    std::size_t maxBody = 0;       // bytes; a longer body fails the transfer and is not kept
-    int maxRedirects = 0;          // redirects followed (http and https targets only)
+    std::string data;  // sent as the body of a POST; a GET sends none
+    // Seconds to open the connection, and seconds without a received byte before the transfer fails.
+    double connectTimeout = kDefaultConnectTimeout;
+    double readTimeout = kDefaultReadTimeout;
+    std::size_t maxBody = 0;  // bytes; a longer body fails the transfer and is not kept
+    int maxRedirects = 0;     // redirects followed (http and https targets only)
 };
 
 // What came back. `finished` is false when the transfer itself failed (no connection, a time-out,

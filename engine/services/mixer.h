@@ -52,13 +52,13 @@ private:
 };
 
 struct MixerSettings {
-    int sampleRate = 44100;        // frames per second of render() output
-    int maxVoices = 64;            // voices sounding at once; a start beyond it fades out the oldest
-    float headroom = 0.5f;         // linear gain on the sum before the limiter (-6 dB)
-    float ceiling = 0.89f;         // the limiter keeps every output sample within +-ceiling (-1 dBFS)
-    int lookaheadFrames = 64;      // limiter look-ahead (adds this much latency: 1.45 ms at 44.1 kHz)
-    double releaseSeconds = 0.08;  // how fast the limiter's gain recovers after a peak
-    int stealFadeFrames = 128;     // fade-out of a stolen voice (2.9 ms), so stealing does not click
+    int sampleRate = kDeviceSampleRate;  // frames per second of render() output
+    int maxVoices = 64;                  // voices sounding at once; a start beyond it fades out the oldest
+    float headroom = 0.5f;               // linear gain on the sum before the limiter (-6 dB)
+    float ceiling = 0.89f;               // the limiter keeps every output sample within +-ceiling (-1 dBFS)
+    int lookaheadFrames = 64;            // limiter look-ahead (adds this much latency: 1.45 ms at 44.1 kHz)
+    double releaseSeconds = 0.08;        // how fast the limiter's gain recovers after a peak
+    int stealFadeFrames = 128;           // fade-out of a stolen voice (2.9 ms), so stealing does not click
 };
 
 class Mixer {

@@ -11,6 +11,10 @@
 
 namespace engine {
 
+// The rate the game's sound devices mix at, in frames per second: the SDL device asks the sound
+// card for it, the headless device mixes at it, so that both hear the same.
+inline constexpr int kDeviceSampleRate = 44100;
+
 // A sample as the decoder makes it: interleaved 32-bit float frames at `sampleRate`. Devices keep
 // it as a PcmSample.
 struct SampleBuffer {

@@ -108,7 +108,7 @@ bool HeadlessSoundDevice::writeWav(const std::string& file, const std::vector<st
 
 std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile,
                                                        std::function<bool()> stopRequested) {
-    return std::make_unique<HeadlessSoundDevice>(wavFile, 44100, std::move(stopRequested));
+    return std::make_unique<HeadlessSoundDevice>(wavFile, kDeviceSampleRate, std::move(stopRequested));
 }
 
 }  // namespace engine

@@ -19,7 +19,7 @@ public:
     // `wavFile` empty: nothing is recorded or written. Mixes at `rate` frames per second.
     // `stopRequested`, when given, is asked between blocks of a long advance() (any thread may set
     // what it reads): once it says yes, advance() returns without mixing the rest.
-    explicit HeadlessSoundDevice(std::string wavFile = "", int rate = 44100,
+    explicit HeadlessSoundDevice(std::string wavFile = "", int rate = kDeviceSampleRate,
                                  std::function<bool()> stopRequested = {});
     ~HeadlessSoundDevice() override;
 
@@ -50,7 +50,7 @@ private:
     float peak_ = 0.0f;
 };
 
-// Makes a headless device at 44100 Hz (see HeadlessSoundDevice); `wavFile` may be empty.
+// Makes a headless device at kDeviceSampleRate (see HeadlessSoundDevice); `wavFile` may be empty.
 std::unique_ptr<SoundDevice> createHeadlessSoundDevice(const std::string& wavFile,
                                                        std::function<bool()> stopRequested = {});
 

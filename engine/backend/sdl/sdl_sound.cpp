@@ -16,7 +16,6 @@ namespace engine {
 
 namespace {
 
-constexpr int kRate = 44100;
 constexpr int kBufferFrames = 256;
 
 class SdlSoundDevice final : public SoundDevice {
@@ -35,7 +34,7 @@ public:
         }
         initialised_ = true;
         SDL_AudioSpec want{};
-        want.freq = kRate;
+        want.freq = kDeviceSampleRate;
         want.format = AUDIO_F32SYS;
         want.channels = 2;
         want.samples = kBufferFrames;
