@@ -36,6 +36,7 @@
 #include "engine/services/midi_watcher.h"
 #include "game/app/score_server.h"
 #include "host/desktop/frame_clock.h"
+#include "host/desktop/sdl_key_input.h"
 #include "host/desktop/sdl_touch_input.h"
 #include "host/score_server/score_server.h"
 
@@ -109,8 +110,11 @@ public:
     int run();
 
 private:
+    bool startSdl();
     std::unique_ptr<engine::Engine> makeEngine();
     void chooseScoreServer();
+    void startMidi();
+    void askForContext(const engine::ContextAttributes& attributes);
     std::shared_ptr<engine::View> makeView(const std::string& title);
     void loop();
     void handleEvent(const SDL_Event& event);
@@ -220,10 +224,12 @@ void DesktopHost::enterForeground() {
 
 void DesktopHost::handleEvent(const SDL_Event& event) {
     if (touches_.handle(event, window_.lock().get(), background_, director())) return;
+    if (forwardSdlKey(event, background_, director())) return;
     auto ownWindow = [&](Uint32 id) {
         auto window = window_.lock();
         return window && window->windowId() == id;
     };
+    // What is left is the program's and the window's life cycle.
     switch (event.type) {
         case SDL_QUIT:
             quit_ = true;
@@ -252,13 +258,6 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                 default:
                     break;
             }
-            break;
-        case SDL_KEYDOWN:
-            if (background_) break;
-            director().keyDown(SDL_GetKeyName(event.key.keysym.sym), event.key.repeat != 0);
-            break;
-        case SDL_KEYUP:
-            director().keyUp(SDL_GetKeyName(event.key.keysym.sym));
             break;
         case SDL_RENDER_DEVICE_RESET:
             logTagged(engine::LogPriority::Warn, "host",
@@ -313,14 +312,15 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
 
 void DesktopHost::runCapture(const ScriptCommand& c) {
     std::string error;
+    auto cannotWrite = [&] {
+        std::fprintf(stderr, "pianogame: script line %d: cannot write '%s': %s\n", c.line, c.file.c_str(),
+                     error.c_str());
+        exitCode_ = 1;
+    };
     if (c.op == ScriptOp::Quit) {
         quit_ = true;
     } else if (c.op == ScriptOp::Tree) {
-        if (!saveText(director().dumpTree() + "\n", c.file, error)) {
-            std::fprintf(stderr, "pianogame: script line %d: cannot write '%s': %s\n", c.line, c.file.c_str(),
-                         error.c_str());
-            exitCode_ = 1;
-        }
+        if (!saveText(director().dumpTree() + "\n", c.file, error)) cannotWrite();
     } else if (c.op == ScriptOp::Shot) {
         engine::View* view = director().view();
         engine::Image canvas;
@@ -329,9 +329,7 @@ void DesktopHost::runCapture(const ScriptCommand& c) {
                          c.file.c_str());
             exitCode_ = 1;
         } else if (!savePng(canvas, c.file, error)) {
-            std::fprintf(stderr, "pianogame: script line %d: cannot write '%s': %s\n", c.line, c.file.c_str(),
-                         error.c_str());
-            exitCode_ = 1;
+            cannotWrite();
         }
     }
 }
@@ -377,43 +375,62 @@ void DesktopHost::loop() {
     }
 }
 
+// SDL with the video and event subsystems on a display (or nothing of them in a headless run).
+// False, with the reason on stderr, when there is no display or SDL cannot start.
+bool DesktopHost::startSdl() {
+    if (options_.headless) {
+        if (SDL_Init(0) == 0) return true;
+        std::fprintf(stderr, "pianogame: SDL cannot start: %s\n", SDL_GetError());
+        return false;
+    }
+    const char* const advice = "use --headless, or run under xvfb-run";
+    std::string drivers = videoDrivers();
+    if (drivers.empty()) {
+        std::fprintf(stderr, "pianogame: no display available; %s\n", advice);
+        return false;
+    }
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        std::fprintf(stderr, "pianogame: no display available (%s); %s\n", SDL_GetError(), advice);
+        return false;
+    }
+    return true;
+}
+
+// MIDI keyboards are a player's: a headless run's notes come from its script, so that the same
+// script gives the same run whatever is plugged in.
+void DesktopHost::startMidi() {
+    if (options_.headless) return;
+    auto backend = engine::createRtMidiBackend();
+    if (!backend) return;
+    engine::MidiWatcher::Sink sink;
+    // In the background nothing new is pressed (as with fingers); releases still go through.
+    sink.pressed = [this](int note, int velocity) {
+        if (!background_) director().noteOn(note, velocity);
+    };
+    sink.released = [this](int note) { director().noteOff(note); };
+    midi_ = std::make_unique<engine::MidiWatcher>(std::move(backend), std::move(sink));
+}
+
+// The colour, depth and stencil sizes the game asks of the window's graphics context.
+void DesktopHost::askForContext(const engine::ContextAttributes& a) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+}
+
 int DesktopHost::run() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
-    if (!options_.headless) {
-        std::string drivers = videoDrivers();
-        if (drivers.empty()) {
-            std::fprintf(stderr, "pianogame: no display available; use --headless, or run under xvfb-run\n");
-            return 1;
-        }
-        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
-        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-            std::fprintf(stderr,
-                         "pianogame: no display available (%s); use --headless, or run under xvfb-run\n",
-                         SDL_GetError());
-            return 1;
-        }
-    } else if (SDL_Init(0) != 0) {
-        std::fprintf(stderr, "pianogame: SDL cannot start: %s\n", SDL_GetError());
-        return 1;
-    }
+    if (!startSdl()) return 1;
 
     engine_ = makeEngine();
     chooseScoreServer();
-    // MIDI keyboards are a player's: a headless run's notes come from its script, so that the same
-    // script gives the same run whatever is plugged in.
-    if (!options_.headless) {
-        if (auto backend = engine::createRtMidiBackend()) {
-            engine::MidiWatcher::Sink sink;
-            // In the background nothing new is pressed (as with fingers); releases still go through.
-            sink.pressed = [this](int note, int velocity) {
-                if (!background_) director().noteOn(note, velocity);
-            };
-            sink.released = [this](int note) { director().noteOff(note); };
-            midi_ = std::make_unique<engine::MidiWatcher>(std::move(backend), std::move(sink));
-        }
-    }
+    startMidi();
     director().setViewFactory([this](const std::string& title) { return makeView(title); });
     app_ = pianogame_native_start(nullptr, nullptr);
     if (!app_) {
@@ -422,15 +439,7 @@ int DesktopHost::run() {
         SDL_Quit();
         return 1;
     }
-    if (!options_.headless) {
-        engine::ContextAttributes a = app_->contextAttributes();
-        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
-        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
-        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
-        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
-        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
-        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
-    }
+    if (!options_.headless) askForContext(app_->contextAttributes());
     if (!app_->onLaunched()) {
         std::fprintf(stderr, "pianogame: the game did not start\n");
         exitCode_ = 1;
