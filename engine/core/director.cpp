@@ -52,7 +52,46 @@ struct Director::State {
     Scheduler scheduler;
     TouchDispatcher touches;
     KeyRouter keys{touches};
+
+    // Hands the input queued since the last frame to the touch dispatcher and the key router, in
+    // the order it came.
+    void dispatchInput();
 };
+
+void Director::State::dispatchInput() {
+    std::vector<InputEvent> queued;
+    queued.swap(input);
+    for (const InputEvent& e : queued) {
+        switch (e.kind) {
+            case InputKind::Began:
+                keys.touchBegan(running.get());
+                touches.began(running.get(), e.finger, e.point);
+                break;
+            case InputKind::Moved:
+                touches.moved(e.finger, e.point);
+                break;
+            case InputKind::Ended:
+                touches.ended(e.finger, e.point);
+                break;
+            case InputKind::Cancelled:
+                touches.cancelled(e.finger);
+                break;
+            case InputKind::KeyDown:
+            case InputKind::KeyRepeat:
+                keys.keyDown(running.get(), e.key, e.kind == InputKind::KeyRepeat);
+                break;
+            case InputKind::KeyUp:
+                keys.keyUp(e.key);
+                break;
+            case InputKind::NoteOn:
+                keys.noteOn(running.get(), e.finger, e.velocity);
+                break;
+            case InputKind::NoteOff:
+                keys.noteOff(e.finger);
+                break;
+        }
+    }
+}
 
 Director::Director(MainQueue& mainQueue) : state_(std::make_unique<State>(mainQueue)) {}
 
@@ -179,40 +218,7 @@ void Director::frame(double dt) {
     ++s.frames;
 
     s.mainQueue.pump();
-
-    std::vector<InputEvent> input;
-    input.swap(s.input);
-    for (const InputEvent& e : input) {
-        switch (e.kind) {
-            case InputKind::Began:
-                s.keys.touchBegan(s.running.get());
-                s.touches.began(s.running.get(), e.finger, e.point);
-                break;
-            case InputKind::Moved:
-                s.touches.moved(e.finger, e.point);
-                break;
-            case InputKind::Ended:
-                s.touches.ended(e.finger, e.point);
-                break;
-            case InputKind::Cancelled:
-                s.touches.cancelled(e.finger);
-                break;
-            case InputKind::KeyDown:
-            case InputKind::KeyRepeat:
-                s.keys.keyDown(s.running.get(), e.key, e.kind == InputKind::KeyRepeat);
-                break;
-            case InputKind::KeyUp:
-                s.keys.keyUp(e.key);
-                break;
-            case InputKind::NoteOn:
-                s.keys.noteOn(s.running.get(), e.finger, e.velocity);
-                break;
-            case InputKind::NoteOff:
-                s.keys.noteOff(e.finger);
-                break;
-        }
-    }
-
+    s.dispatchInput();
     s.scheduler.update(s.time, s.frames);
     s.actions.update(s.time);
 
