@@ -102,7 +102,8 @@ def self_test():
     """Every fault of a small tree is reported, and nothing else."""
     tree = {
         "engine/core/node.h": '#include "engine/core/geometry.h"\n#include "engine/ui/picture.h"\n',
-        "engine/core/director.cpp": '#include "engine/services/texture_cache.h"\n',
+        "engine/core/director.cpp": '#include "engine/services/texture_cache.h"\n'
+                                    '#include "engine/backend/sdl/sdl_renderer.h"\n',
         "engine/services/files.cpp": '#include "engine/core/log.h"\n#include "engine/engine.h"\n',
         "engine/services/mixer.cpp": '#include "mixer.h"\n#include "../core/geometry.h"\n#include "../ui/picture.h"\n'
                                      '#include <engine/ui/label.h>\n#include <engine/core/geometry.h>\n'
@@ -114,7 +115,8 @@ def self_test():
         "engine/ui/label.cpp": '#include "engine/engine.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n',
         "engine/backend/sdl/sdl_view.cpp": '#include <SDL.h>\n#include "engine/core/view.h"\n'
                                            '#include "engine/backend/headless/headless_sound.h"\n',
-        "engine/backend/headless/sound.cpp": '#include <SDL2/SDL_audio.h>\n#include "engine/engine.h"\n',
+        "engine/backend/headless/sound.cpp": '#include <SDL2/SDL_audio.h>\n#include "engine/engine.h"\n'
+                                             '#include "engine/ui/button.h"\n',
         "engine/misc/thing.h": "",
         "game/menu/menu.cpp": '#include "engine/ui/button.h"\n#include "host/desktop/options.h"\n'
                               '#include "engine/backend/sdl/sdl_sound.h"\n#include <SDL.h>\n',
@@ -124,6 +126,7 @@ def self_test():
     expected = {
         "engine/core/node.h:2: core includes ui (engine/ui/picture.h)",
         "engine/core/director.cpp:1: core includes services (engine/services/texture_cache.h)",
+        "engine/core/director.cpp:2: core includes backend sdl (engine/backend/sdl/sdl_renderer.h)",
         "engine/services/files.cpp:2: services includes context (engine/engine.h)",
         "engine/services/mixer.cpp:3: services includes ui (../ui/picture.h)",
         "engine/services/mixer.cpp:4: services includes ui (engine/ui/label.h)",
@@ -134,6 +137,7 @@ def self_test():
         " (engine/backend/headless/headless_sound.h)",
         "engine/backend/headless/sound.cpp:1: backend headless includes SDL (SDL2/SDL_audio.h)",
         "engine/backend/headless/sound.cpp:2: backend headless includes context (engine/engine.h)",
+        "engine/backend/headless/sound.cpp:3: backend headless includes ui (engine/ui/button.h)",
         "engine/misc/thing.h: not in a known layer (see tests/layers/check_layers.py)",
         "game/menu/menu.cpp:2: game includes host (host/desktop/options.h)",
         "game/menu/menu.cpp:3: game includes backend sdl (engine/backend/sdl/sdl_sound.h)",
