@@ -14,5 +14,5 @@ const std::string& scoreServerAddress() {
 }
 
 std::string scoreIndexUrl() {
-    return g_scoreServer + "/korvel/image1.php";
+    return g_scoreServer + kScoreIndexPath;
 }

@@ -7,5 +7,7 @@
 void setScoreServerAddress(std::string address);
 // The base address; empty until the host sets one.
 const std::string& scoreServerAddress();
-// The score index on that server: the base address followed by "/korvel/image1.php".
+// The path of the score index on every score server.
+inline constexpr const char* kScoreIndexPath = "/korvel/image1.php";
+// The score index on that server: the base address followed by kScoreIndexPath.
 std::string scoreIndexUrl();

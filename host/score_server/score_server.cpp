@@ -127,8 +127,8 @@ bool ScoreServer::start(const std::string& host, int port, const std::string& ro
         return false;
     }
     std::string text;
-    if (!readWhole(state->root / "site.json", text)) {
-        error = "no site.json in '" + root + "'";
+    if (!readWhole(state->root / kManifestFile, text)) {
+        error = std::string("no ") + kManifestFile + " in '" + root + "'";
         return false;
     }
     if (!parseManifest(text, state->manifest, error)) return false;

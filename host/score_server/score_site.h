@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/app/score_server.h"
+
 namespace scoresite {
 
 struct SiteScore {
@@ -18,8 +20,10 @@ struct SiteManifest {
     std::vector<SiteScore> scores;
 };
 
-// The path of the index on every score server.
-inline constexpr const char* kIndexPath = "/korvel/image1.php";
+// The path of the index on every score server: the one the game asks for.
+inline constexpr const char* kIndexPath = kScoreIndexPath;
+// The manifest's file name at the site's root.
+inline constexpr const char* kManifestFile = "site.json";
 
 // Reads "site.json" text. False (with a one-line `error`) for text that is not such a manifest;
 // a page path that leaves the root ("..", an absolute path, a backslash) is refused too.

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/score_server/score_server.h"
+#include "host/score_server/score_site.h"
 
 namespace {
 
@@ -59,8 +60,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "scoreserver: %s\n", error.c_str());
         return 1;
     }
-    std::printf("scoreserver: serving %s at %s (index %s/korvel/image1.php)\n", root.c_str(),
-                server.baseUrl().c_str(), server.baseUrl().c_str());
+    std::printf("scoreserver: serving %s at %s (index %s%s)\n", root.c_str(), server.baseUrl().c_str(),
+                server.baseUrl().c_str(), scoresite::kIndexPath);
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);

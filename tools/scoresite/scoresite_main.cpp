@@ -116,9 +116,9 @@ int main(int argc, char** argv) {
     // Pages in the folder that the sources do not make.
     std::set<fs::path> stray;
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(fs::path(out) / "pages", ec))
+    for (const auto& entry : fs::directory_iterator(fs::path(out) / scoresite::kPagesFolder, ec))
         if (entry.path().extension() == ".jpg" &&
-            !site.files.count("pages/" + entry.path().filename().string()))
+            !site.files.count(std::string(scoresite::kPagesFolder) + "/" + entry.path().filename().string()))
             stray.insert(entry.path());
 
     int differences = 0;

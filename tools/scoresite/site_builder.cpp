@@ -175,7 +175,8 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
             std::string bytes = jpegBytes(page, error);
             SDL_FreeSurface(page);
             if (bytes.empty()) return false;
-            std::string file = "pages/" + source.name + "_" + std::to_string(p + 1) + ".jpg";
+            std::string file =
+                std::string(kPagesFolder) + "/" + source.name + "_" + std::to_string(p + 1) + ".jpg";
             site.files[file] = std::move(bytes);
             entry.pages.push_back(file);
         }
@@ -183,8 +184,8 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
                               std::to_string(layout.pages()) + " page(s)");
         manifest.scores.push_back(std::move(entry));
     }
-    site.files["site.json"] = manifestJson(manifest);
-    site.files["korvel/image1.php"] = indexJson(manifest, base);
+    site.files[kManifestFile] = manifestJson(manifest);
+    site.files[kIndexPath + 1] = indexJson(manifest, base);  // the path without its leading "/"
     return true;
 }
 

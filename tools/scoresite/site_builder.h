@@ -34,6 +34,9 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
 // Builds the score in numbered notation, reading its melody from `songsDir`.
 bool buildScore(const ScoreSource& source, const std::string& songsDir, Jianpu& score, std::string& error);
 
+// The folder under the site root that holds the pages ("pages/NAME_N.jpg").
+inline constexpr const char* kPagesFolder = "pages";
+
 // Every file of the site by its path under the site root (pages as JPEG bytes).
 struct Site {
     std::map<std::string, std::string> files;
