@@ -184,7 +184,7 @@ void BM_TenFingerTapToFirstMixedFrame(benchmark::State& state) {
     }
     state.counters["mean_ms"] = 1000.0 * total / double(std::max<std::uint64_t>(taps, 1));
     state.counters["worst_ms"] = 1000.0 * worst;
-    state.counters["callback_ms"] = 1000.0 * kCallbackFrames / 44100.0;
+    state.counters["callback_ms"] = 1000.0 * kCallbackFrames / engine::kDeviceSampleRate;
 }
 BENCHMARK(BM_TenFingerTapToFirstMixedFrame)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
