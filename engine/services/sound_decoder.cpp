@@ -269,24 +269,11 @@ off_t mp3Seek(void* source, off_t offset, int whence) {
     return static_cast<off_t>(static_cast<MemoryStream*>(source)->seek(offset, whence));
 }
 
-std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& error) {
-    static std::once_flag initOnce;
-    std::call_once(initOnce, [] { mpg123_init(); });
-    int err = MPG123_OK;
-    mpg123_handle* handle = mpg123_new(nullptr, &err);
-    if (!handle) {
-        error = std::string("mp3 decoder: ") + mpg123_plain_strerror(err);
-        return nullptr;
-    }
-    struct Closer {
-        mpg123_handle* h;
-        ~Closer() {
-            mpg123_close(h);
-            mpg123_delete(h);
-        }
-    } closer{handle};
-    // Gapless: the encoder's delay and padding (from the LAME header) are cut, so a note starts on
-    // its first frame and the decoded length is the encoded one.
+// Sets `handle` to decode to 32-bit float at any rate the library knows, gapless (the encoder's
+// delay and padding from the LAME header are cut, so a note starts on its first frame and the
+// decoded length is the encoded one), and opens `stream` on it. False with `error` set when the
+// bytes are not an MP3 stream with a usable format; else `rate` and `channels` are its format.
+bool openMp3(mpg123_handle* handle, MemoryStream& stream, long& rate, int& channels, std::string& error) {
     mpg123_param(handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0.0);
     mpg123_format_none(handle);
     const long* rates = nullptr;
@@ -295,23 +282,27 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
     for (std::size_t i = 0; i < rateCount; ++i) {
         mpg123_format(handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
     }
-    MemoryStream stream{&bytes, 0};
     if (mpg123_replace_reader_handle(handle, mp3Read, mp3Seek, nullptr) != MPG123_OK ||
         mpg123_open_handle(handle, &stream) != MPG123_OK) {
         error = std::string("mp3 decoder: ") + mpg123_strerror(handle);
-        return nullptr;
+        return false;
     }
-    long rate = 0;
-    int channels = 0, encoding = 0;
+    int encoding = 0;
     if (mpg123_getformat(handle, &rate, &channels, &encoding) != MPG123_OK || !usableRate(rate) ||
         channels <= 0 || encoding != MPG123_ENC_FLOAT_32) {
         error = "not an MP3 stream";
-        return nullptr;
+        return false;
     }
+    return true;
+}
+
+// Reads the frames of an opened stream of `rate` and `channels` into float frames.
+std::shared_ptr<SampleBuffer> readMp3(mpg123_handle* handle, long rate, int channels, std::string& error) {
     auto out = std::make_shared<SampleBuffer>();
     out->sampleRate = static_cast<int>(rate);
     out->channels = std::min(channels, 2);
     std::vector<float> buffer(8192);
+    int encoding = MPG123_ENC_FLOAT_32;
     for (;;) {
         std::size_t done = 0;
         int result = mpg123_read(handle, buffer.data(), buffer.size() * sizeof(float), &done);
@@ -345,6 +336,29 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
         return nullptr;
     }
     return out;
+}
+
+std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& error) {
+    static std::once_flag initOnce;
+    std::call_once(initOnce, [] { mpg123_init(); });
+    int err = MPG123_OK;
+    mpg123_handle* handle = mpg123_new(nullptr, &err);
+    if (!handle) {
+        error = std::string("mp3 decoder: ") + mpg123_plain_strerror(err);
+        return nullptr;
+    }
+    struct Closer {
+        mpg123_handle* h;
+        ~Closer() {
+            mpg123_close(h);
+            mpg123_delete(h);
+        }
+    } closer{handle};
+    MemoryStream stream{&bytes, 0};
+    long rate = 0;
+    int channels = 0;
+    if (!openMp3(handle, stream, rate, channels, error)) return nullptr;
+    return readMp3(handle, rate, channels, error);
 }
 
 bool looksLikeMp3Frame(const unsigned char* b) {
