@@ -61,7 +61,7 @@ bool isNoteName(const std::string& n) {
 }
 
 std::string notePath(const std::string& n) {
-    return "1111/" + n + ".mp3";
+    return kPianoSampleFolder + n + ".mp3";
 }
 
 std::string drumPath(const std::string& file) {

@@ -15,6 +15,9 @@ bool isNoteName(const std::string& name);
 // Index of `name` in noteNames() (0 = c1, 84 = c8), or -1 when it is not a note name.
 int noteIndex(const std::string& name);
 
+// The package folder of the piano samples and the count-in sound.
+inline constexpr const char* kPianoSampleFolder = "1111/";
+
 // Sample path of a note: "1111/" + name + ".mp3". The name is used exactly as given, unchecked:
 // a name outside the vocabulary forms the path of a file that the package does not contain.
 std::string notePath(const std::string& name);

@@ -289,7 +289,7 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
     lastHitPos = note->position();
     note->removeFromParent();
     liveNotes.erase(found);
-    playEffect("1111/" + note->name());
+    playEffect(kPianoSampleFolder + note->name());  // the node is named after its sample file
 
     const play_rules::Judgement judgement = play_rules::judgeHeight(y);
     feedbackName = play_rules::judgementPicture(judgement);
