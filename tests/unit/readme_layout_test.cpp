@@ -30,6 +30,14 @@ std::vector<std::string> layoutLines(const std::string& readme) {
     return lines;
 }
 
+// The README's layout block, read from the source tree.
+std::vector<std::string> readmeLayoutLines(const fs::path& source) {
+    std::ifstream in(source / "README.md");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return layoutLines(text.str());
+}
+
 // Whether a folder whose path ends in `name` ("core", "backend/sdl") lies at or below `top`.
 bool folderBelow(const fs::path& top, const std::string& name) {
     if (fs::is_directory(top / name)) return true;
@@ -66,10 +74,7 @@ std::set<std::string> ignoredFolders(const fs::path& source) {
 
 TEST(ReadmeLayout, DescribesEveryTopLevelAndEngineFolder) {
     const fs::path source = PIANO_SOURCE_DIR;
-    std::ifstream in(source / "README.md");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<std::string> lines = layoutLines(text.str());
+    const std::vector<std::string> lines = readmeLayoutLines(source);
     ASSERT_GT(lines.size(), 5u) << "README.md has no layout block under \"## Layout\"";
 
     std::set<std::string> entries;  // the first folder of each entry: "host" for "host/desktop/"
@@ -108,10 +113,7 @@ TEST(ReadmeLayout, DescribesEveryTopLevelAndEngineFolder) {
 
 TEST(ReadmeLayout, NamesOnlyFoldersThatExist) {
     const fs::path source = PIANO_SOURCE_DIR;
-    std::ifstream in(source / "README.md");
-    std::ostringstream text;
-    text << in.rdbuf();
-    const std::vector<std::string> lines = layoutLines(text.str());
+    const std::vector<std::string> lines = readmeLayoutLines(source);
     ASSERT_GT(lines.size(), 5u) << "README.md has no layout block under \"## Layout\"";
 
     // A folder is a word with a '/' in it or at its end: "core/", "backend/sdl".
