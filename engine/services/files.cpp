@@ -74,11 +74,19 @@ std::string Files::read(const std::string& name) const {
     if (path.empty()) return {};
     std::error_code ec;
     if (!fs::is_regular_file(path, ec)) return {};
+    std::string content;
+    readWholeFile(path, content);
+    return content;
+}
+
+bool readWholeFile(const std::string& path, std::string& content) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::ostringstream out;
-    out << in.rdbuf();
-    return out.str();
+    if (!in) return false;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return false;
+    content = bytes.str();
+    return true;
 }
 
 bool Files::exists(const std::string& name) const {

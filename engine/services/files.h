@@ -45,6 +45,10 @@ private:
     std::string writableProblem_;
 };
 
+// Reads the whole file at `path` into `content`; false (and `content` untouched) when it cannot be
+// opened or a read fails. Any thread.
+bool readWholeFile(const std::string& path, std::string& content);
+
 // Replaces the file at `path` all at once: `write` fills the temporary file it is handed (`path`
 // with ".part" added, beside it), which is then renamed over `path`, so a reader never sees half a
 // file. When `write` or the rename fails, the temporary file is removed, an old file at `path`

@@ -9,9 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
+
+#include "engine/services/files.h"
 
 namespace host {
 
@@ -202,14 +203,12 @@ ScriptResult loadScript(const std::string& path) {
         result.error = "pianogame: cannot read script '" + path + "': " + std::strerror(errno);
         return result;
     }
-    std::ifstream file(path, std::ios::binary);
-    if (!S_ISREG(info.st_mode) || !file) {
+    std::string text;
+    if (!S_ISREG(info.st_mode) || !engine::readWholeFile(path, text)) {
         result.error = "pianogame: cannot read script '" + path + "': not a readable file";
         return result;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return parseScript(text.str(), path);
+    return parseScript(text, path);
 }
 
 }  // namespace host

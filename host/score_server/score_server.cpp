@@ -6,10 +6,9 @@
 #include <atomic>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
+#include "engine/services/files.h"
 #include "host/score_server/score_site.h"
 
 namespace scoresite {
@@ -27,15 +26,6 @@ std::string contentType(const fs::path& file) {
     if (ext == ".html") return "text/html; charset=utf-8";
     if (ext == ".txt") return "text/plain; charset=utf-8";
     return "application/octet-stream";
-}
-
-bool readWhole(const fs::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    out = bytes.str();
-    return static_cast<bool>(in) || in.eof();
 }
 
 }  // namespace
@@ -96,7 +86,7 @@ struct ScoreServer::State {
             inside = !ec && !rel.empty() && *rel.begin() != ".." && fs::is_regular_file(file, ec);
         }
         std::string bytes;
-        if (!inside || !readWhole(file, bytes)) {
+        if (!inside || !engine::readWholeFile(file.string(), bytes)) {
             response.status = 404;
             response.set_content("not found\n", "text/plain; charset=utf-8");
             return;
@@ -127,7 +117,7 @@ bool ScoreServer::start(const std::string& host, int port, const std::string& ro
         return false;
     }
     std::string text;
-    if (!readWhole(state->root / kManifestFile, text)) {
+    if (!engine::readWholeFile((state->root / kManifestFile).string(), text)) {
         error = std::string("no ") + kManifestFile + " in '" + root + "'";
         return false;
     }

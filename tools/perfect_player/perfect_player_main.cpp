@@ -5,10 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "engine/services/files.h"
 #include "game/challenge/perfect_play.h"
 #include "game/challenge/score_parser.h"
 
@@ -63,12 +62,11 @@ int main(int argc, char** argv) {
     if (!(dt > 0)) return usage("--dt must be positive");
     if (buildTime < 0) return usage("--build-time is required");
 
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string raw;
+    if (!engine::readWholeFile(file, raw)) {
         std::fprintf(stderr, "perfect_player: cannot read %s\n", file.c_str());
         return 1;
     }
-    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     const long long buildFrame = std::llround(buildTime / dt);
     const perfect_play::Plan plan = perfect_play::planTaps(parseScoreFile(raw), dt, buildFrame, offset);
     std::fputs(perfect_play::scriptLines(plan, dt).c_str(), stdout);

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,7 +28,7 @@ int reportProblems(const std::vector<scorec::Problem>& problems) {
 
 int compileOne(const std::string& source, const std::string& output) {
     std::string text;
-    if (!scorec::readFile(source, text)) {
+    if (!engine::readWholeFile(source, text)) {
         std::fprintf(stderr, "%s: cannot read\n", source.c_str());
         return 1;
     }
@@ -59,7 +58,7 @@ int compileOne(const std::string& source, const std::string& output) {
 
 int printOne(const std::string& path) {
     std::string bytes;
-    if (!scorec::readFile(path, bytes)) {
+    if (!engine::readWholeFile(path, bytes)) {
         std::fprintf(stderr, "%s: cannot read\n", path.c_str());
         return 1;
     }

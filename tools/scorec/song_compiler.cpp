@@ -791,15 +791,6 @@ std::string shown(const std::string& s) {
 
 }  // namespace
 
-bool readFile(const fs::path& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    content = buffer.str();
-    return true;
-}
-
 std::string formatMs(long long us) {
     std::string s = std::to_string(us / 1000);
     long long frac = us % 1000;
@@ -949,7 +940,7 @@ bool compileSource(const fs::path& path, const std::string& list, std::map<std::
     }
     places[place] = source;
     std::string text;
-    if (!readFile(path, text)) {
+    if (!engine::readWholeFile(path.string(), text)) {
         problems.push_back({source, 0, 0, "", "cannot read"});
         return false;
     }
@@ -1082,7 +1073,7 @@ bool writeLibrary(const Library& library, const std::string& assetsDir, std::vec
     for (const auto& [relative, content] : library.files) {
         const fs::path target = root / relative;
         std::string old;
-        if (readFile(target, old) && old == content) continue;
+        if (engine::readWholeFile(target.string(), old) && old == content) continue;
         bool written = false;
         std::string why;
         const bool replaced = engine::replaceFile(
@@ -1114,7 +1105,7 @@ std::vector<std::string> compareLibrary(const Library& library, const std::strin
     const fs::path root(assetsDir);
     for (const auto& [relative, content] : library.files) {
         std::string onDisk;
-        if (!readFile(root / relative, onDisk)) {
+        if (!engine::readWholeFile((root / relative).string(), onDisk)) {
             differences.push_back(relative + ": missing from the package");
         } else if (onDisk != content) {
             differences.push_back(relative + ": differs from what the compiler makes of the sources");

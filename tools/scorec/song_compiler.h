@@ -89,7 +89,4 @@ bool writeLibrary(const Library& library, const std::string& assetsDir, std::vec
 // differences, one line each; empty when the package is exactly the compiler's output.
 std::vector<std::string> compareLibrary(const Library& library, const std::string& assetsDir);
 
-// Reads the whole file at `path` into `content`; false when it cannot be opened.
-bool readFile(const std::filesystem::path& path, std::string& content);
-
 }  // namespace scorec

@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : site.files) {
         std::string old;
         bool jpeg = fs::path(name).extension() == ".jpg";
-        bool same = scorec::readFile(fs::path(out) / name, old) &&
+        bool same = engine::readWholeFile((fs::path(out) / name).string(), old) &&
                     (old == bytes || (check && jpeg && samePicture(old, bytes)));
         if (same) continue;
         if (check) {

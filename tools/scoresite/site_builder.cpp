@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "engine/services/files.h"
 #include "host/score_server/score_site.h"
 #include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/page_renderer.h"
@@ -108,7 +109,7 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
 bool buildScore(const ScoreSource& source, const std::string& songsDir, Jianpu& score, std::string& error) {
     std::string text;
     fs::path melody = fs::path(songsDir) / source.melody;
-    if (!scorec::readFile(melody, text)) {
+    if (!engine::readWholeFile(melody.string(), text)) {
         error = source.file + ": melody " + melody.string() + " cannot be read";
         return false;
     }
@@ -153,7 +154,8 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
         std::string text;
         ScoreSource source;
         Jianpu score;
-        if (!scorec::readFile(path, text) || !parseScoreSource(path.string(), text, source, error) ||
+        if (!engine::readWholeFile(path.string(), text) ||
+            !parseScoreSource(path.string(), text, source, error) ||
             !buildScore(source, songsDir, score, error)) {
             if (error.empty()) error = path.string() + ": cannot be read";
             return false;
