@@ -179,25 +179,8 @@ TEST_F(PagedViewTest, TheTreeDumpNamesTheKindAndThePageInView) {
     EXPECT_EQ(view->page(), 2);
 }
 
-struct ImageBoxTest : ::testing::Test {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("engine_image_box_test_" + std::to_string(::getpid()));
-    enginetest::FakeDecoder decoder;
-    MainQueue queue;
-    WorkTracker work;
-    std::unique_ptr<Files> files;
-    std::unique_ptr<TextureCache> cache;
-
-    void SetUp() override {
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir / "pkg");
-        files = std::make_unique<Files>((dir / "pkg").string(), (dir / "w").string());
-        cache = std::make_unique<TextureCache>(*files, decoder, queue, work);
-    }
-    void TearDown() override {
-        cache.reset();
-        std::filesystem::remove_all(dir);
-    }
+struct ImageBoxTest : ::testing::Test, enginetest::PictureFolders {
+    ImageBoxTest() : PictureFolders("engine_image_box_test") {}
     std::string writePage(const std::string& bytes) {
         std::string path = files->writablePath() + "page.png";
         std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

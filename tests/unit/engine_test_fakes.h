@@ -2,8 +2,12 @@
 // decoder of a tiny text format, and a font renderer that makes blank pictures sized by the text.
 #pragma once
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -15,8 +19,11 @@
 #include "engine/core/node.h"
 #include "engine/core/renderer.h"
 #include "engine/core/view.h"
+#include "engine/core/work_tracker.h"
+#include "engine/services/files.h"
 #include "engine/services/font_renderer.h"
 #include "engine/services/image_decoder.h"
+#include "engine/services/texture_cache.h"
 
 namespace enginetest {
 
@@ -137,6 +144,36 @@ struct Stage {
     Stage() { director.runWithScene(scene); }
     void frames(int count, double dt) {
         for (int i = 0; i < count; ++i) director.frame(dt);
+    }
+};
+
+// A package folder ("pkg") and a writable folder ("w") in a fresh temporary folder, with the files
+// service and a texture cache over them (pictures decoded by FakeDecoder). Removed when it goes.
+struct PictureFolders {
+    std::filesystem::path dir;
+    FakeDecoder decoder;
+    engine::MainQueue queue;
+    engine::WorkTracker work;
+    std::unique_ptr<engine::Files> files;
+    std::unique_ptr<engine::TextureCache> cache;
+
+    explicit PictureFolders(const std::string& name)
+        : dir(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()))) {
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir / "pkg");
+        files = std::make_unique<engine::Files>((dir / "pkg").string(), (dir / "w").string());
+        cache = std::make_unique<engine::TextureCache>(*files, decoder, queue, work);
+    }
+    ~PictureFolders() {
+        cache.reset();
+        std::filesystem::remove_all(dir);
+    }
+    PictureFolders(const PictureFolders&) = delete;
+    PictureFolders& operator=(const PictureFolders&) = delete;
+
+    // Writes a file of the package ("sub/x.png" needs the folder "sub" made first).
+    void writePackage(const std::string& name, const std::string& bytes) const {
+        std::ofstream(dir / "pkg" / name, std::ios::binary | std::ios::trunc) << bytes;
     }
 };
 

@@ -20,31 +20,14 @@ using namespace engine;
 
 namespace {
 
-struct CacheTest : ::testing::Test {
-    std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("engine_cache_test_" + std::to_string(::getpid()));
-    enginetest::FakeDecoder decoder;
-    MainQueue queue;
-    WorkTracker work;
-    std::unique_ptr<Files> files;
-    std::unique_ptr<TextureCache> cache;
-
-    void SetUp() override {
-        std::filesystem::remove_all(dir);
+struct CacheTest : ::testing::Test, enginetest::PictureFolders {
+    CacheTest() : PictureFolders("engine_cache_test") {
         std::filesystem::create_directories(dir / "pkg/sub");
         write("a.png", "PIC 4 2");
         write("b.png", "PIC 8 8");
         write("bad.png", "not a picture");
-        files = std::make_unique<Files>((dir / "pkg").string(), (dir / "w").string());
-        cache = std::make_unique<TextureCache>(*files, decoder, queue, work);
     }
-    void TearDown() override {
-        cache.reset();
-        std::filesystem::remove_all(dir);
-    }
-    void write(const std::string& name, const std::string& bytes) {
-        std::ofstream(dir / "pkg" / name, std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) { writePackage(name, bytes); }
 };
 
 TEST_F(CacheTest, AsyncLoadsCompleteOnTheMainThreadInOrderAndCountFailures) {
