@@ -77,7 +77,11 @@ std::string excerpt(const std::string& text) {
 }
 
 std::string quoted(const std::string& text) {
-    return "'" + excerpt(text) + "'";
+    // Appended piece by piece: GCC 12 reports a false overlap for "'" + ... in optimised builds.
+    std::string out(1, '\'');
+    out += excerpt(text);
+    out += '\'';
+    return out;
 }
 
 bool parseFinger(const std::string& text, int& out) {
