@@ -13,8 +13,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-test}" = test ]; then
-  # window tests under a virtual X server, the fuzzer (clang with libFuzzer), the format check
-  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format)
+  # window tests under a virtual X server, the fuzzer (clang with libFuzzer), the format check, the
+  # man page
+  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man)
 fi
 
 missing=()

@@ -20,6 +20,10 @@ int main(int argc, char** argv) {
         std::fputs(host::usage().c_str(), stdout);
         return 0;
     }
+    if (options.version) {
+        std::printf("pianogame %s\n", PIANO_VERSION);
+        return 0;
+    }
     std::error_code ec;
     if (!std::filesystem::is_directory(options.assets, ec)) {
         std::fprintf(stderr, "pianogame: assets folder '%s' not found (see --assets)\n",

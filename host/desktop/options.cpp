@@ -38,7 +38,11 @@ bool parseSeconds(const std::string& text, double& out, double max = kMaxFixedDt
 }  // namespace
 
 std::string usage() {
-    return "usage: pianogame [options]\n"
+    return "Usage: pianogame [options]\n"
+           "A piano-learning game: a falling-note challenge mode, two 85-key keyboards, a numbered-notation\n"
+           "score library and a drum kit. Without options it opens a window.\n"
+           "\n"
+           "Options:\n"
            "  --headless          draw into memory and record sound instead of opening a window\n"
            "  --fixed-dt SECONDS  advance the clock by exactly SECONDS (at most 1) per frame, as fast as\n"
            "                      possible, waiting for background work before each frame (repeatable runs)\n"
@@ -55,7 +59,8 @@ std::string usage() {
            "                      \"scores\" beside the assets folder)\n"
            "  --http-connect-timeout S, --http-read-timeout S\n"
            "                      HTTP time-outs in seconds, in place of the game's 10 and 60\n"
-           "  --help              show this text\n";
+           "  -h, --help          show this text\n"
+           "  --version           show the program's version\n";
 }
 
 OptionsResult parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {
@@ -93,9 +98,10 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
                 hasInline = true;
             }
         }
-        if (arg == "--headless" || arg == "--help") {
+        if (arg == "-h") arg = "--help";
+        if (arg == "--headless" || arg == "--help" || arg == "--version") {
             if (hasInline) return failure("option '" + arg + "' takes no value");
-            (arg == "--help" ? o.help : o.headless) = true;
+            (arg == "--help" ? o.help : arg == "--version" ? o.version : o.headless) = true;
             continue;
         }
         const Valued* match = nullptr;

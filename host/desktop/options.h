@@ -21,7 +21,8 @@ struct Options {
         scoreSite;  // --score-site DIR: what the built-in server serves; empty = "scores" beside the assets
     double httpConnectTimeout = 0.0;  // --http-connect-timeout S: replaces the game's; 0 = the game's
     double httpReadTimeout = 0.0;     // --http-read-timeout S: replaces the game's; 0 = the game's
-    bool help = false;                // --help
+    bool help = false;                // --help, -h
+    bool version = false;             // --version
 };
 
 struct OptionsResult {

@@ -1,7 +1,8 @@
-"""The program's command line: clear one-line errors with exit code 2, --help, and the one line
-printed when no display can be opened."""
+"""The program's command line: clear one-line errors with exit code 2, --help (and -h), --version,
+and the one line printed when no display can be opened."""
 
 import os
+import re
 import unittest
 
 import e2e_common as e2e
@@ -74,8 +75,17 @@ class CommandLineTest(unittest.TestCase):
         rc, out, err = self.run_program(["--help"])
         self.assertEqual(rc, 0, err)
         for option in ["--headless", "--fixed-dt", "--script", "--audio-log", "--audio-wav", "--assets",
-                       "--writable", "--log"]:
+                       "--writable", "--log", "--version"]:
             self.assertIn(option, out)
+        self.assertTrue(out.startswith("Usage: pianogame [options]\n"), out)  # help2man's synopsis
+        self.assertEqual(self.run_program(["-h"]), (0, out, ""))
+
+    def test_version_is_the_projects(self):
+        with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "CMakeLists.txt"),
+                  encoding="utf-8") as f:
+            version = re.search(r"project\(pianogame VERSION (\S+)", f.read()).group(1)
+        self.assertEqual(self.run_program(["--version"]), (0, "pianogame %s\n" % version, ""))
+        self.assertEqual(self.run_program(["--headless", "--version"])[1], "pianogame %s\n" % version)
 
     def test_no_display_says_so_in_one_line(self):
         env = e2e.base_env()

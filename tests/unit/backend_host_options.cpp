@@ -62,6 +62,9 @@ TEST(HostOptionsTest, AcceptsEveryOptionInBothForms) {
     EXPECT_EQ(defaults.options.httpConnectTimeout, 0.0);
     EXPECT_EQ(defaults.options.httpReadTimeout, 0.0);
     EXPECT_TRUE(host::parseOptions({"--help"}, "").options.help);
+    EXPECT_TRUE(host::parseOptions({"-h"}, "").options.help);
+    EXPECT_TRUE(host::parseOptions({"--version"}, "").options.version);
+    EXPECT_FALSE(defaults.options.version);
 }
 
 TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
@@ -77,6 +80,7 @@ TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
         {{"--script"}, "pianogame: option '--script' needs a value"},
         {{"--assets="}, "pianogame: option '--assets' needs a value"},
         {{"--headless=yes"}, "pianogame: option '--headless' takes no value"},
+        {{"--version=2"}, "pianogame: option '--version' takes no value"},
         {{"--fixed-dt", "abc"},
          "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'abc'"},
         {{"--fixed-dt", "0"},

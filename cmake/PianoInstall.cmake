@@ -1,0 +1,23 @@
+# What `cmake --install` puts under the prefix (GNUInstallDirs): the program and `scoreserver` in
+# bin/, the man page made from the program's --help by help2man.
+include(GNUInstallDirs)
+
+install(TARGETS pianogame scoreserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# The man page (section 6, games) is the program's own --help and --version, so it never drifts
+# from them. Without help2man the build says so and installs no man page.
+find_program(PIANO_HELP2MAN help2man)
+if(PIANO_HELP2MAN)
+  set(man_page ${CMAKE_BINARY_DIR}/pianogame.6)
+  add_custom_command(OUTPUT ${man_page}
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${PIANO_HELP2MAN} --no-info --section=6 --source=pianogame
+            "--name=a piano-learning game: falling notes, two keyboards, scores and drums"
+            --output=${man_page} $<TARGET_FILE:pianogame>
+    DEPENDS pianogame
+    COMMENT "Making the man page pianogame.6 from --help")
+  add_custom_target(pianogame_man ALL DEPENDS ${man_page})
+  install(FILES ${man_page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
+else()
+  message(STATUS "help2man not found: no man page")
+endif()
