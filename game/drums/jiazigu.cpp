@@ -69,10 +69,14 @@ bool Jiazigu::init() {
         button->setPosition(pad.x, pad.y);
         button->setScale(pad.scale);
         button->setTag(pad.tag);
-        button->setClickHandler([this, &pad](engine::Button&) {
-            yinxiang(pad.sample);
-            dongzuo(pad.pulseTag);
-        });
+        // A drum sounds when it is struck: on the touch's start (a key's press), once per touch,
+        // not when the finger lifts.
+        button->setTouchHandler(
+            [this, &pad](engine::Button&, engine::TouchPhase phase, const engine::Touch&) {
+                if (phase != engine::TouchPhase::Began) return;
+                yinxiang(pad.sample);
+                dongzuo(pad.pulseTag);
+            });
         addChild(button);
     }
     return true;

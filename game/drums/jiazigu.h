@@ -1,5 +1,6 @@
 // The drum kit screen: fourteen pads (drums, cymbals and the ride's bell zone) that play their
-// drum sample and pulse on a click, and a back button to the main menu. No timers, no state.
+// drum sample and pulse when a touch starts on them, and a back button to the main menu. No timers,
+// no state.
 #pragma once
 
 #include <memory>
@@ -16,7 +17,7 @@ struct DrumPad {
     float scale;
     int tag;
     const char* sample;  // file name under "jzg/"
-    int pulseTag;        // the pad that pulses when this one is clicked
+    int pulseTag;        // the pad that pulses when this one is struck
 };
 
 // The fourteen pads in adding order; the last is the ride's bell zone, laid over the ride.

@@ -1,5 +1,5 @@
-// Drum kit: the layout, every pad's sample and pulse (a table), the bell zone over the ride,
-// releases away from a pad, several fingers at once, rapid taps, and the way in and out.
+// Drum kit: the layout, every pad's sample and pulse (a table), the bell zone over the ride, the
+// sound on a touch's start and only then, several fingers at once, rapid taps, and the way in and out.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -144,29 +144,63 @@ TEST_F(DrumKit, EveryPadPlaysItsSampleOnceAndPulsesItsPad) {
     }
 }
 
-TEST_F(DrumKit, ReleaseAwayFromThePadPlaysAndPulsesNothing) {
+TEST_F(DrumKit, APadSoundsInTheFrameOfTheTouchsStartOncePerTouch) {
     struct Case {
         const char* what;
         float x, y;          // down
-        float awayX, awayY;  // up
+        float awayX, awayY;  // moved there, then up
+        const char* sample;
     } cases[] = {
-        {"snare to the empty floor", 635, 260, 635, 40},
-        {"crash off the edge of the canvas", 195, 470, -20, 470},
-        {"bell zone onto the ride rim", 1110, 480, 1200, 480},
+        {"snare held, lifted in place", 635, 260, 635, 260, "jzg/snare.ogg"},
+        {"snare slid to the empty floor", 635, 260, 635, 40, "jzg/snare.ogg"},
+        {"crash slid off the edge of the canvas", 195, 470, -20, 470, "jzg/crash1.ogg"},
+        {"bell zone slid onto the ride rim", 1110, 480, 1200, 480, "jzg/bell.ogg"},
     };
+    std::size_t before = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         harness.director().touchBegan(0, {c.x, c.y});
         harness.frame();
+        const double struck = harness.director().time();
+        std::vector<scenes::LoggedPlay> now = scenes::loggedPlays(audioLog);
+        ASSERT_EQ(now.size(), before + 1);
+        EXPECT_EQ(now.back().path, c.sample);
+        EXPECT_DOUBLE_EQ(now.back().time, struck);
+        // Held for 0.4 s, moved, lifted: the touch has sounded once and that is all.
+        harness.runUntil(struck + 0.4);
         harness.director().touchMoved(0, {c.awayX, c.awayY});
         harness.frame();
         harness.director().touchEnded(0, {c.awayX, c.awayY});
         harness.runUntil(harness.director().time() + 0.2);
-        EXPECT_TRUE(plays().empty());
-        for (const auto& expected : kPads)
-            EXPECT_EQ(pad(expected.tag)->runningActions(), 0u) << expected.picture;
+        EXPECT_EQ(plays().size(), before + 1);
+        before = plays().size();
         expectAllAtRest();
     }
+}
+
+TEST_F(DrumKit, ATouchThatStartsOffThePadsPlaysNothingWhereverItGoes) {
+    harness.director().touchBegan(0, {635, 40});
+    harness.frame();
+    harness.director().touchMoved(0, {635, 260});
+    harness.frame();
+    harness.director().touchEnded(0, {635, 260});
+    harness.runUntil(harness.director().time() + 0.2);
+    EXPECT_TRUE(plays().empty());
+    for (const auto& expected : kPads) EXPECT_EQ(pad(expected.tag)->runningActions(), 0u) << expected.picture;
+}
+
+TEST_F(DrumKit, AKeySoundsItsPadOnThePressNotTheRelease) {
+    harness.director().keyDown("X");
+    harness.frame();
+    const double pressed = harness.director().time();
+    ASSERT_EQ(scenes::loggedPlays(audioLog).size(), 1u);
+    EXPECT_EQ(scenes::loggedPlays(audioLog)[0].path, "jzg/snare.ogg");
+    EXPECT_DOUBLE_EQ(scenes::loggedPlays(audioLog)[0].time, pressed);
+    harness.director().keyDown("X", true);  // the system's auto-repeat of the held key
+    harness.runUntil(pressed + 0.4);
+    harness.director().keyUp("X");
+    harness.frame();
+    EXPECT_EQ(plays(), std::vector<std::string>{"jzg/snare.ogg"});
 }
 
 TEST_F(DrumKit, SeveralFingersSoundInTheSameFrame) {

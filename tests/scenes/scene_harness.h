@@ -58,10 +58,11 @@ private:
     std::filesystem::path dir_;
 };
 
-// One play request read back from an audio log: the sample path and the gain.
+// One play request read back from an audio log: the sample path, the gain and the engine time.
 struct LoggedPlay {
     std::string path;
     double gain;
+    double time;
 };
 
 // The play requests in an audio log, in the order made (preloads left out).
@@ -77,7 +78,9 @@ inline std::vector<LoggedPlay> loggedPlays(const std::string& file) {
         std::string path = line.substr(at, line.find('"', at) - at);
         std::size_t gainAt = line.find("\"gain\": ");
         double gain = gainAt == std::string::npos ? 0.0 : std::stod(line.substr(gainAt + 8));
-        found.push_back({path, gain});
+        std::size_t timeAt = line.find("\"t\": ");
+        double time = timeAt == std::string::npos ? -1.0 : std::stod(line.substr(timeAt + 5));
+        found.push_back({path, gain, time});
     }
     return found;
 }
