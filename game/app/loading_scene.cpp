@@ -1,4 +1,4 @@
-// Splash screen: spinner, the 27 texture loads and the timed switch to the main menu.
+// Splash screen: spinner, the 27 texture loads and the timed (or touched) switch to the main menu.
 #include "game/app/loading_scene.h"
 
 #include "engine/core/actions.h"
@@ -63,6 +63,19 @@ void LoadingScene::loadingCallback(const std::shared_ptr<engine::PictureData>& /
     if (loadedCount == kPreloadedPictureCount) {
         runAction(engine::sequence(engine::delay(9.0), engine::call([this] { tomain(); })));
     }
+}
+
+bool LoadingScene::takesTouches() const {
+    return loadedCount >= kPreloadedPictureCount;
+}
+
+bool LoadingScene::onTouchBegan(const engine::Touch& /*touch*/) {
+    tomain();
+    return true;
+}
+
+std::shared_ptr<engine::Node> LoadingScene::keyTarget(const engine::KeyPress& /*press*/) {
+    return takesTouches() ? shared_from_this() : nullptr;
 }
 
 void LoadingScene::tomain() {

@@ -1,5 +1,6 @@
 // The splash screen: the splash picture and a turning spinner while 27 pictures load into the
-// texture cache; 9.0 s after the last of them it replaces itself with the main menu.
+// texture cache; 9.0 s after the last of them it replaces itself with the main menu, or at once on
+// a touch or a key once they are all in.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,12 @@ public:
     void loadingCallback(const std::shared_ptr<engine::PictureData>& sender);
     // Replaces the running screen with a new main menu.
     void tomain();
+
+    // Once every picture is in, the whole splash takes a touch (and any key, as a touch on it), and
+    // a touch's start goes to the menu: a player who does not want to wait need not.
+    bool takesTouches() const override;
+    bool onTouchBegan(const engine::Touch& touch) override;
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
 
     int32_t loadedCountForTest() const { return loadedCount; }
 

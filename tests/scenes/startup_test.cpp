@@ -1,8 +1,12 @@
-// Start-up: native start, the splash's 27 completions, the 9.0 s wait and the switch to the menu.
+// Start-up: native start, the splash's 27 completions, the 9.0 s wait and the switch to the menu,
+// and the touch or key that skips the wait.
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "engine/core/actions.h"
 #include "engine/core/application.h"
+#include "engine/core/touch.h"
 #include "game/app/app_shell.h"
 #include "game/app/loading_scene.h"
 #include "scene_harness.h"
@@ -91,6 +95,50 @@ TEST(Startup, NothingAdvancesInTheBackground) {
     EXPECT_NE(spinner->rotation(), angle);
     h.runUntil(9.5);
     EXPECT_EQ(h.sceneName(), "MainScene");
+}
+
+TEST(Startup, ATouchOrAKeyOnTheLoadedSplashGoesToTheMenuAtOnce) {
+    struct Case {
+        const char* what;
+        std::function<void(engine::Director&)> press, release;
+    } cases[] = {
+        // Where the menu's tutorial button will be: the finger's lift must not open it.
+        {"a click",
+         [](engine::Director& d) {
+             d.touchBegan(0, {525, 525});
+         },
+         [](engine::Director& d) {
+             d.touchEnded(0, {525, 525});
+         }},
+        {"a key", [](engine::Director& d) { d.keyDown("Space"); },
+         [](engine::Director& d) { d.keyUp("Space"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestPackage package;
+        Started run(package.path());
+        Harness& h = run.harness;
+        // Before the first frame has delivered the loads the splash takes nothing.
+        auto* splash = h.screen<LoadingScene>();
+        ASSERT_NE(splash, nullptr);
+        EXPECT_FALSE(splash->takesTouches());
+        EXPECT_EQ(splash->keyTarget(engine::KeyPress{"Space"}), nullptr);
+
+        h.runUntil(2.0);
+        ASSERT_EQ(h.sceneName(), "LoadingScene");
+        c.press(h.director());
+        h.frame();
+        h.frame();
+        EXPECT_EQ(h.sceneName(), "MainScene");
+        c.release(h.director());
+        h.frame();
+        h.frame();
+        EXPECT_EQ(h.sceneName(), "MainScene");
+        // Only the background and the seven buttons: no tutorial picture was laid over them.
+        engine::Scene* menu = h.director().runningScene();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->children().front()->childCount(), 8u);
+    }
 }
 
 }  // namespace
