@@ -85,6 +85,10 @@ void Picture::setSpriteFrame(std::shared_ptr<const SpriteFrame> frame) {
     setContentSizeFromContent(frame_ ? frame_->sourceSize : Size{});
 }
 
+bool Picture::onTouchBegan(const Touch& /*touch*/) {
+    return takesTouches_;
+}
+
 void Picture::draw(Renderer& renderer, const Affine& toCanvas) {
     if (!picture_) return;
     if (frame_) {

@@ -45,6 +45,13 @@ public:
     void setColor(Color color) { color_ = color; }
     Color color() const { return color_; }
 
+    // A picture that takes touches keeps every touch on it from what lies under it (a card laid
+    // over a screen) and does nothing with them; its own child widgets still take theirs first.
+    // Default off: a picture lets touches through.
+    void setTakesTouches(bool takes) { takesTouches_ = takes; }
+    bool takesTouches() const override { return takesTouches_; }
+    bool onTouchBegan(const Touch& touch) override;
+
     void draw(Renderer& renderer, const Affine& toCanvas) override;
     std::optional<std::string> dumpPicture() const override;
 
@@ -53,6 +60,7 @@ private:
     std::shared_ptr<const SpriteFrame> frame_;
     std::string shownName_;
     Color color_{};
+    bool takesTouches_ = false;
 };
 
 // Draws `picture` (or its part `source`, pixels with origin top-left) filling the local rectangle

@@ -6,10 +6,12 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/touch.h"
 #include "engine/engine.h"
 #include "engine/services/http_client.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
+#include "game/app/computer_keys.h"
 #include "game/app/score_server.h"
 #include "game/app/screen_factory.h"
 #include "game/challenge/select_scene.h"
@@ -78,6 +80,8 @@ void MainScene::Tojiaocheng() {
     auto overlay = engine::Picture::create("jiaocheng1.png");
     if (!overlay) overlay = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     overlay->setPosition(w / 2, h / 2);
+    // The card hides the menu, so it keeps the touches on it from the buttons under it.
+    overlay->setTakesTouches(true);
     addChild(overlay);
     tutorialOverlay = overlay;
 
@@ -86,6 +90,17 @@ void MainScene::Tojiaocheng() {
         back->setClickHandler([this](engine::Button& sender) { TomainScene(sender); });
         overlay->addChild(back);
     }
+}
+
+std::shared_ptr<engine::Node> MainScene::keyTarget(const engine::KeyPress& press) {
+    // Escape is the back button of the tutorial picture on top, when one is open: the cards are the
+    // only children that take touches and carry a button.
+    if (press.key != kBackKey) return nullptr;
+    for (auto it = children().rbegin(); it != children().rend(); ++it) {
+        auto card = std::dynamic_pointer_cast<engine::Picture>(*it);
+        if (card && card->takesTouches() && !card->children().empty()) return card->children().front();
+    }
+    return nullptr;
 }
 
 void MainScene::TomainScene(engine::Button& backButton) {

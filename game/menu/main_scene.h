@@ -21,7 +21,8 @@ public:
 
     // Replaces the menu with the song list of the challenge mode.
     void ToSelectScene();
-    // Lays one more tutorial picture (with its own back button) over the menu.
+    // Lays one more tutorial picture (with its own back button) over the menu; the picture takes
+    // every touch on it, so the menu's buttons under it do not react.
     void Tojiaocheng();
     // Removes the tutorial picture that carries `backButton` (and the button with it).
     void TomainScene(engine::Button& backButton);
@@ -38,6 +39,9 @@ public:
     void xiazaiqupu();
     // Replaces the menu with a new score list.
     void ToSelectpuzi();
+
+    // Escape is the back button of the tutorial picture on top.
+    std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
 
     // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).
     engine::Picture* tutorial() const { return tutorialOverlay.lock().get(); }

@@ -1,5 +1,8 @@
-// Main menu: its buttons, the tutorial overlay (opened twice, closed in order), share and exit.
+// Main menu: its buttons, the tutorial overlay (opened twice, closed in order, taking the touches on
+// it, Escape closing it), share and exit.
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
@@ -72,7 +75,7 @@ TEST_F(MainMenu, BuildsBackgroundAndSevenButtonsInOrder) {
 
 TEST_F(MainMenu, TutorialOpenedTwiceClosesTopFirst) {
     harness.tap(525, 525);
-    harness.tap(525, 525);  // the tutorial picture does not block the button under it
+    menu()->Tojiaocheng();  // the button under the first card cannot be touched: open the second here
     auto open = tutorials();
     ASSERT_EQ(open.size(), 2u);
     EXPECT_EQ(menu()->tutorial(), open[1]);
@@ -88,6 +91,53 @@ TEST_F(MainMenu, TutorialOpenedTwiceClosesTopFirst) {
     harness.tap(1200, 680);  // now the lower picture's back button is reachable
     EXPECT_TRUE(tutorials().empty());
     EXPECT_EQ(menu()->tutorial(), nullptr);
+    EXPECT_EQ(harness.sceneName(), "MainScene");
+}
+
+TEST_F(MainMenu, TheTutorialCardSwallowsTouchesOverTheMenuButtons) {
+    harness.tap(525, 525);
+    ASSERT_EQ(tutorials().size(), 1u);
+    const engine::Vec2 buttons[] = {{900, 450}, {525, 525}, {900, 225}, {100, 100},
+                                    {600, 225}, {675, 525}, {675, 375}};
+    for (engine::Vec2 at : buttons) {
+        SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
+        harness.director().touchBegan(0, at);
+        harness.frame();
+        for (const auto& child : menu()->children()) {
+            auto* button = dynamic_cast<engine::Button*>(child.get());
+            if (button) {
+                EXPECT_FALSE(button->isPressed()) << button->normalFile();
+            }
+        }
+        harness.director().touchEnded(0, at);
+        harness.runUntil(harness.director().time() + 2.5);  // past the score library's 2.0 s
+        EXPECT_EQ(harness.sceneName(), "MainScene");
+        EXPECT_FALSE(harness.director().hasEnded());
+        // The background, the seven buttons and the one card: no second card, no spinner.
+        EXPECT_EQ(menu()->children().size(), 9u);
+    }
+    harness.tap(1200, 680);
+    EXPECT_TRUE(tutorials().empty());
+    harness.tap(100, 100);  // the card gone, the exit button answers again
+    EXPECT_TRUE(harness.director().hasEnded());
+}
+
+TEST_F(MainMenu, EscapeClosesTheTutorialPictureOnTop) {
+    harness.director().keyDown("Escape");  // nothing open: nothing happens
+    harness.frame();
+    harness.director().keyUp("Escape");
+    harness.frame();
+    EXPECT_EQ(menu()->children().size(), 8u);
+
+    harness.tap(525, 525);
+    menu()->Tojiaocheng();
+    for (std::size_t left : {1u, 0u}) {
+        harness.director().keyDown("Escape");
+        harness.frame();
+        harness.director().keyUp("Escape");
+        harness.frame();
+        EXPECT_EQ(tutorials().size(), left);
+    }
     EXPECT_EQ(harness.sceneName(), "MainScene");
 }
 
@@ -113,13 +163,6 @@ TEST_F(MainMenu, ShareShowsPressedAndDoesNothingElse) {
     EXPECT_EQ(harness.sceneName(), "MainScene");
     EXPECT_FALSE(harness.director().hasEnded());
     EXPECT_EQ(menu()->children().size(), 8u);
-}
-
-TEST_F(MainMenu, ExitEndsTheApplicationEvenWithTheTutorialOpen) {
-    harness.tap(525, 525);
-    EXPECT_FALSE(harness.director().hasEnded());
-    harness.tap(100, 100);  // under the tutorial picture, outside its back button
-    EXPECT_TRUE(harness.director().hasEnded());
 }
 
 TEST_F(MainMenu, ReleasingAwayFromTheExitButtonDoesNotExit) {
