@@ -7,8 +7,8 @@
 #include "engine/engine.h"
 #include "engine/services/texture_cache.h"
 #include "engine/ui/picture.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
-#include "game/menu/main_scene.h"
 
 const char* const kPreloadedPictures[kPreloadedPictureCount] = {
     "drop_note_b.png", "drop.png",        "BingGo_1.png", "BingGo_2.png",   "BingGo_3.png", "BingGo_4.png",
@@ -79,5 +79,5 @@ std::shared_ptr<engine::Node> LoadingScene::keyTarget(const engine::KeyPress& /*
 }
 
 void LoadingScene::tomain() {
-    engine::Engine::get().director().replaceScene(MainScene::createScene());
+    switchTo(Screen::Menu);
 }

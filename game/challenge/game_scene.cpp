@@ -20,13 +20,12 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/notes.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/challenge/play_rules.h"
-#include "game/challenge/select_scene.h"
 #include "game/challenge/song_list.h"
-#include "game/challenge/ti_shi.h"
 
 namespace {
 
@@ -331,9 +330,9 @@ void GameScene::animation() {
 }
 
 void GameScene::toTishi() {
-    engine::Engine::get().director().replaceScene(TiShi::createScene());
+    switchTo(Screen::Result);
 }
 
 void GameScene::toxuanze() {
-    engine::Engine::get().director().replaceScene(SelectScene::createScene());
+    switchTo(Screen::SongList);
 }

@@ -13,11 +13,10 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
-#include "game/challenge/game_scene.h"
 #include "game/challenge/song_list.h"
-#include "game/menu/main_scene.h"
 
 namespace {
 constexpr const char* kLabelFont = "fonts/Marker Felt.ttf";
@@ -43,10 +42,6 @@ std::shared_ptr<engine::Label> rowLabel(const char* text, const std::string& fon
     label->setTag(tag);
     return label;
 }
-
-void replaceWith(std::shared_ptr<engine::Scene> scene) {
-    engine::Engine::get().director().replaceScene(std::move(scene));
-}
 }  // namespace
 
 std::shared_ptr<SelectScene> SelectScene::create() {
@@ -70,7 +65,7 @@ bool SelectScene::init() {
     }
     if (auto back = engine::Button::create("back2.png", "back22.png")) {
         back->setPosition(1180, 680);
-        back->setClickHandler([](engine::Button&) { replaceWith(MainScene::createScene()); });
+        back->setClickHandler([](engine::Button&) { switchTo(Screen::Menu); });
         addChild(back);
         backButton = back;
     }
@@ -219,7 +214,7 @@ void SelectScene::jinruyouxi(engine::Button& sender) {
     if (i >= songPaths.size()) return;
     lujing = songPaths[i];
     gequmingzi = songNames[i];
-    replaceWith(GameScene::createScene());
+    switchTo(Screen::Play);
 }
 
 std::shared_ptr<engine::Node> SelectScene::keyTarget(const engine::KeyPress& press) {

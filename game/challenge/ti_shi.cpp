@@ -12,11 +12,10 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
-#include "game/challenge/game_scene.h"
 #include "game/challenge/run_result.h"
-#include "game/challenge/select_scene.h"
 
 namespace {
 
@@ -41,10 +40,6 @@ std::shared_ptr<engine::Button> addButton(engine::Node& parent, const char* file
         parent.addChild(button);
     }
     return button;
-}
-
-void replaceWith(std::shared_ptr<engine::Scene> scene) {
-    engine::Engine::get().director().replaceScene(std::move(scene));
 }
 
 }  // namespace
@@ -87,17 +82,17 @@ bool TiShi::init() {
     addChild(rating);
 
     if (auto replay = addButton(*this, "restart.png", w / 2 - 300, h - 550))
-        replay->setClickHandler([](engine::Button&) { replaceWith(GameScene::createScene()); });
+        replay->setClickHandler([](engine::Button&) { switchTo(Screen::Play); });
     auto next = addButton(*this, "xuanyao.png", w / 2, h - 550);
     if (next) {
         next->setVisible(false);
         next->setClickHandler([](engine::Button&) {
             logDebug("next song: %s", lujing.c_str());
-            if (lujing.size() > 1) replaceWith(GameScene::createScene());
+            if (lujing.size() > 1) switchTo(Screen::Play);
         });
     }
     if (auto list = addButton(*this, "rexuan.png", w / 2 + 300, h - 550))
-        list->setClickHandler([](engine::Button&) { replaceWith(SelectScene::createScene()); });
+        list->setClickHandler([](engine::Button&) { switchTo(Screen::SongList); });
 
     rating->setFile(ratingPicture(score));
 

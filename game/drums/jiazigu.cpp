@@ -12,8 +12,8 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
-#include "game/menu/main_scene.h"
 
 const DrumPad kDrumPads[14] = {
     {"openhhl.png", 110, 121, 1, 0, "openhh.ogg", 0}, {"closehhl.png", 148, 285, 1, 1, "closehh.ogg", 1},
@@ -57,8 +57,7 @@ bool Jiazigu::init() {
     }
     if (auto back = engine::Button::create("back2.png", "back22.png")) {
         back->setPosition(1180, 680);
-        back->setClickHandler(
-            [](engine::Button&) { engine::Engine::get().director().replaceScene(MainScene::createScene()); });
+        back->setClickHandler([](engine::Button&) { switchTo(Screen::Menu); });
         addChild(back);
         backButton = back;
     }

@@ -10,9 +10,9 @@
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/keyboard/keyboard_typing.h"
-#include "game/menu/main_scene.h"
 
 std::shared_ptr<Tanzoumoshi> Tanzoumoshi::create() {
     return createScreenLayer<Tanzoumoshi>();
@@ -157,5 +157,5 @@ void Tanzoumoshi::touchEvent(Keyboard keyboard, engine::Button& widget, engine::
 }
 
 void Tanzoumoshi::ToMainScene() {
-    engine::Engine::get().director().replaceScene(MainScene::createScene());
+    switchTo(Screen::Menu);
 }

@@ -12,11 +12,9 @@
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/score_server.h"
 #include "game/app/screen_factory.h"
-#include "game/challenge/select_scene.h"
-#include "game/drums/jiazigu.h"
-#include "game/keyboard/tanzoumoshi.h"
 #include "game/notation/select_puzi.h"
 
 namespace {
@@ -72,7 +70,7 @@ bool MainScene::init() {
 }
 
 void MainScene::ToSelectScene() {
-    engine::Engine::get().director().replaceScene(SelectScene::createScene());
+    switchTo(Screen::SongList);
 }
 
 void MainScene::Tojiaocheng() {
@@ -116,11 +114,11 @@ void MainScene::tuichu(engine::Button& /*sender*/) {
 }
 
 void MainScene::tojiazigu() {
-    engine::Engine::get().director().replaceScene(Jiazigu::createScene());
+    switchTo(Screen::DrumKit);
 }
 
 void MainScene::ToTanzoumoshi() {
-    engine::Engine::get().director().replaceScene(Tanzoumoshi::createScene());
+    switchTo(Screen::FreePlay);
 }
 
 void MainScene::dongzuo() {
@@ -149,5 +147,5 @@ void MainScene::xiazaiqupu() {
 }
 
 void MainScene::ToSelectpuzi() {
-    engine::Engine::get().director().replaceScene(SelectPuzi::createScene());
+    switchTo(Screen::ScoreList);
 }

@@ -15,9 +15,9 @@
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
-#include "game/notation/select_puzi.h"
 
 namespace {
 constexpr engine::Size kPageSize{1280, 305};
@@ -153,5 +153,5 @@ void GamePuzi::dongzuo() {
 }
 
 void GamePuzi::ToSelectPuzi() {
-    engine::Engine::get().director().replaceScene(SelectPuzi::createScene());
+    switchTo(Screen::ScoreList);
 }

@@ -13,10 +13,9 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
+#include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
-#include "game/menu/main_scene.h"
-#include "game/notation/game_puzi.h"
 #include "game/notation/page_files.h"
 #include "game/notation/score_index.h"
 
@@ -254,7 +253,7 @@ void SelectPuzi::Tojinrujianpu() {
     logDebug("%zu", quputupian.size());
     if (quputupian.size() != std::size_t(zhangshu) || zhangshu <= 0) return;
     markRow(-1);
-    engine::Engine::get().director().replaceScene(GamePuzi::createScene());
+    switchTo(Screen::ScoreViewer);
 }
 
 void SelectPuzi::selectionFailed(const char* why) {
@@ -279,7 +278,7 @@ void SelectPuzi::markRow(int row) {
 }
 
 void SelectPuzi::Tozhujiemian() {
-    engine::Engine::get().director().replaceScene(MainScene::createScene());
+    switchTo(Screen::Menu);
 }
 
 std::shared_ptr<engine::Node> SelectPuzi::keyTarget(const engine::KeyPress& press) {

@@ -12,6 +12,14 @@ Layers inside the engine, from the bottom up (a layer may include the ones liste
   backend    engine/backend/NAME/  on services, core (the small interfaces), one folder per
                                    backend (sdl, headless, curl, ...) that never includes another
 Outside the engine: game/ on the engine above its backends; host/ on everything.
+Inside the game, from the bottom up (each also on the engine above its backends):
+  game app          game/app/          the session, the text helpers, the screen names
+  game keyboard     game/keyboard/     on app
+  game challenge    game/challenge/    on keyboard, app; challenge, drums and notation never
+  game drums        game/drums/        include one another
+  game notation     game/notation/
+  game menu         game/menu/         on the activities below it
+  game              game/*.cpp         on every game folder: the one place that knows every screen
 
 Usage: check_layers.py [SOURCE_ROOT]
        check_layers.py --self-test   (checks the checker on a small tree with known faults)"""
@@ -22,13 +30,23 @@ import sys
 import tempfile
 
 ENGINE_BELOW_BACKENDS = {"core", "services", "context", "ui"}
+GAME_APP = {"game app"} | ENGINE_BELOW_BACKENDS
+GAME_ACTIVITY = {"game keyboard"} | GAME_APP
+GAME_MENU = {"game menu", "game challenge", "game drums", "game notation"} | GAME_ACTIVITY
+GAME = {"game"} | GAME_MENU
 ALLOWED = {
     "core": {"core"},
     "services": {"services", "core"},
     "context": {"context", "services", "core"},
     "ui": {"ui", "context", "services", "core"},
-    "game": {"game"} | ENGINE_BELOW_BACKENDS,
-    "host": {"host", "game"} | ENGINE_BELOW_BACKENDS,
+    "game app": GAME_APP,
+    "game keyboard": GAME_ACTIVITY,
+    "game challenge": {"game challenge"} | GAME_ACTIVITY,
+    "game drums": {"game drums"} | GAME_ACTIVITY,
+    "game notation": {"game notation"} | GAME_ACTIVITY,
+    "game menu": GAME_MENU,
+    "game": GAME,
+    "host": {"host"} | GAME,
 }
 MAY_INCLUDE_SDL = {"backend sdl", "host"}
 
@@ -48,8 +66,10 @@ def layer_of(path):
     parts = pathlib.PurePosixPath(path).parts
     if not parts:
         return None
-    if parts[0] in ("game", "host"):
-        return parts[0]
+    if parts[0] == "host":
+        return "host"
+    if parts[0] == "game":
+        return "game " + parts[1] if len(parts) > 2 else "game"
     if parts[0] != "engine" or len(parts) < 2:
         return None
     if len(parts) == 2:
@@ -119,7 +139,13 @@ def self_test():
                                              '#include "engine/ui/button.h"\n',
         "engine/misc/thing.h": "",
         "game/menu/menu.cpp": '#include "engine/ui/button.h"\n#include "host/desktop/options.h"\n'
-                              '#include "engine/backend/sdl/sdl_sound.h"\n#include <SDL.h>\n',
+                              '#include "engine/backend/sdl/sdl_sound.h"\n#include <SDL.h>\n'
+                              '#include "game/drums/drums.h"\n#include "game/screens.h"\n',
+        "game/drums/drums.cpp": '#include "game/app/session.h"\n#include "game/menu/menu.h"\n'
+                                '#include "game/notation/score.h"\n#include "game/keyboard/keys.h"\n',
+        "game/app/session.cpp": '#include "game/keyboard/keys.h"\n#include "engine/engine.h"\n',
+        "game/screens.cpp": '#include "game/menu/menu.h"\n#include "game/drums/drums.h"\n',
+        "game/odd/thing.h": "",
         "host/desktop/main.cpp": '#include <SDL.h>\n#include "engine/backend/sdl/sdl_sound.h"\n'
                                  '#include "game/app/app_shell.h"\n',
     }
@@ -139,9 +165,14 @@ def self_test():
         "engine/backend/headless/sound.cpp:2: backend headless includes context (engine/engine.h)",
         "engine/backend/headless/sound.cpp:3: backend headless includes ui (engine/ui/button.h)",
         "engine/misc/thing.h: not in a known layer (see tests/layers/check_layers.py)",
-        "game/menu/menu.cpp:2: game includes host (host/desktop/options.h)",
-        "game/menu/menu.cpp:3: game includes backend sdl (engine/backend/sdl/sdl_sound.h)",
-        "game/menu/menu.cpp:4: game includes SDL (SDL.h)",
+        "game/menu/menu.cpp:2: game menu includes host (host/desktop/options.h)",
+        "game/menu/menu.cpp:3: game menu includes backend sdl (engine/backend/sdl/sdl_sound.h)",
+        "game/menu/menu.cpp:4: game menu includes SDL (SDL.h)",
+        "game/menu/menu.cpp:6: game menu includes game (game/screens.h)",
+        "game/drums/drums.cpp:2: game drums includes game menu (game/menu/menu.h)",
+        "game/drums/drums.cpp:3: game drums includes game notation (game/notation/score.h)",
+        "game/app/session.cpp:1: game app includes game keyboard (game/keyboard/keys.h)",
+        "game/odd/thing.h: not in a known layer (see tests/layers/check_layers.py)",
     }
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
