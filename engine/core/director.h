@@ -31,7 +31,7 @@ public:
     std::shared_ptr<View> createView(const std::string& title);
     View* view() const;
     void setView(std::shared_ptr<View> view);
-    // The visible canvas: always 1280 x 720 at origin (0, 0) with the exact-fit policy.
+    // The visible canvas: always 1280 x 720 at origin (0, 0); either fit policy shows all of it.
     Size visibleSize() const;
     Vec2 visibleOrigin() const;
 

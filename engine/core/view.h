@@ -6,15 +6,12 @@
 #include <memory>
 #include <string>
 
+#include "engine/core/canvas_fit.h"
 #include "engine/core/geometry.h"
 
 namespace engine {
 
 class Renderer;
-
-enum class FitPolicy {
-    ExactFit,  // the design canvas fills the whole surface; x and y are scaled independently
-};
 
 // Colour and buffer depths the game asks the platform for when the graphics context is made.
 struct ContextAttributes {

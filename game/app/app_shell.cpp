@@ -37,7 +37,7 @@ bool AppShell::onLaunched() {
         director.setView(director.createView("My Game"));
         view = director.view();
     }
-    if (view) view->setDesignResolution(engine::kCanvasSize, engine::FitPolicy::ExactFit);
+    if (view) view->setDesignResolution(engine::kCanvasSize, engine::FitPolicy::ShowAll);
     director.runWithScene(LoadingScene::createScene());
     return true;
 }

@@ -15,7 +15,8 @@ public:
     ~AppShell() override;
 
     engine::ContextAttributes contextAttributes() const override;
-    // Makes the view if there is none, sets the 1280 x 720 exact-fit canvas, runs the splash.
+    // Makes the view if there is none, sets the 1280 x 720 canvas shown whole with its proportions
+    // kept (bars beside it in a window of other proportions), runs the splash.
     bool onLaunched() override;
     // Stops the frame loop (nothing moves, no timer runs); the game plays no music to pause.
     void onBackground() override;

@@ -54,6 +54,9 @@ void onStopSignal(int) {
     g_stopRequested.store(true);
 }
 
+// The key that switches the window to fullscreen and back (an SDL key name, as scripts give keys).
+constexpr const char* kFullscreenKey = "F11";
+
 bool hasEnv(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
@@ -122,6 +125,8 @@ private:
     void runCapture(const ScriptCommand& command);
     void enterBackground();
     void enterForeground();
+    // F11: the window fills the screen, or goes back to the window it was.
+    void toggleFullscreen();
     engine::Director& director() { return engine_->director(); }
 
     const Options& options_;
@@ -222,8 +227,28 @@ void DesktopHost::enterForeground() {
     app_->onForeground();
 }
 
+void DesktopHost::toggleFullscreen() {
+    auto window = window_.lock();
+    if (!window) return;  // a headless run has no window to fill the screen with
+    std::string error;
+    if (!window->toggleFullscreen(error)) {
+        logTagged(engine::LogPriority::Warn, "host", "fullscreen cannot be switched: %s", error.c_str());
+        return;
+    }
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    logTagged(engine::LogPriority::Info, "host", "fullscreen %s (%d x %d)",
+              window->isFullscreen() ? "on" : "off", w, h);
+}
+
 void DesktopHost::handleEvent(const SDL_Event& event) {
     if (touches_.handle(event, window_.lock().get(), background_, director())) return;
+    // F11 is the window's, as in every desktop program: the game never sees it.
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
+        std::strcmp(SDL_GetKeyName(event.key.keysym.sym), kFullscreenKey) == 0) {
+        if (event.type == SDL_KEYDOWN && event.key.repeat == 0) toggleFullscreen();
+        return;
+    }
     if (forwardSdlKey(event, background_, director())) return;
     auto ownWindow = [&](Uint32 id) {
         auto window = window_.lock();
@@ -292,10 +317,14 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
             break;
         case ScriptOp::KeyDown:
         case ScriptOp::KeyRepeat:
+            if (c.file == kFullscreenKey) {
+                if (c.op == ScriptOp::KeyDown) toggleFullscreen();
+                break;
+            }
             director().keyDown(c.file, c.op == ScriptOp::KeyRepeat);
             break;
         case ScriptOp::KeyUp:
-            director().keyUp(c.file);
+            if (c.file != kFullscreenKey) director().keyUp(c.file);
             break;
         case ScriptOp::MidiOn:
             director().noteOn(c.note, c.velocity);

@@ -19,8 +19,10 @@ engine::Vec2 windowPoint(const engine::SdlWindowView* window, float x, float y) 
 
 // A finger position (0 ... 1 across the window, origin top-left) on the canvas.
 engine::Vec2 touchPoint(const engine::SdlWindowView* window, float normalisedX, float normalisedY) {
-    engine::Size canvas = window ? window->designSize() : engine::kCanvasSize;
-    return {normalisedX * canvas.width, (1.0f - normalisedY) * canvas.height};
+    if (!window) return {normalisedX * engine::kCanvasWidth, (1.0f - normalisedY) * engine::kCanvasHeight};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window->window(), &w, &h);
+    return window->toCanvas(normalisedX * static_cast<float>(w), normalisedY * static_cast<float>(h));
 }
 
 }  // namespace

@@ -1,16 +1,21 @@
-"""The real program in a real window under Xvfb: the splash, then the menu, and a mouse click on
-the tutorial button (at the window point of canvas point (525, 525), after the window has been
-resized so x and y stretch differently) that lays the tutorial picture over the menu."""
+"""The real program in a real window under Xvfb: the splash, then the menu in a window resized to
+other proportions than the canvas's (the canvas keeps its own, with bars above and below), where a
+mouse click lands on the canvas point under it: one where a stretched canvas would have its
+tutorial button does nothing, one on the button as shown lays the tutorial picture over the menu.
+F11 asks for fullscreen and gives the window back, without the game seeing the key."""
 
 import os
 import signal
 import subprocess
+import time
 import unittest
 
 import e2e_common as e2e
 
-# Window size after the resize: 0.75 x 0.833 of the canvas (exact fit stretches x and y apart).
-WIDTH, HEIGHT = 960, 600
+# Window size after the resize: the canvas is shown at 0.75 (960 x 540) with bars 130 high above
+# and below it.
+WIDTH, HEIGHT = 960, 800
+SCALE, BAR = 0.75, 130
 
 
 def script():
@@ -109,13 +114,36 @@ class WindowTest(unittest.TestCase):
             menu = e2e.wait_for(lambda: scene_with(live, "MainScene"), 40, "the menu")
             self.assertNotIn("jiaocheng1.png", e2e.pictures(menu))
 
-            # Canvas (525, 525), origin bottom-left, in window pixels, origin top-left.
-            x = round(525 * WIDTH / 1280)
-            y = round((720 - 525) * HEIGHT / 720)
+            # Where the tutorial button (525, 525) would be on a canvas stretched over the window: on
+            # the canvas as shown that is 604, above the button, and the click does nothing.
+            x = round(525 * SCALE)
+            stretched_y = round((720 - 525) * HEIGHT / 720)
+            xdotool(env, "mousemove", "--window", window, str(x), str(stretched_y), "click", "1")
+            clicked = time.monotonic()
+            # The tree is dumped four times a second: wait for two dumps after the click.
+            e2e.wait_for(lambda: time.monotonic() > clicked + 0.6, 5, "the click to be handled")
+            self.assertNotIn("jiaocheng1.png", e2e.pictures(scene_with(live, "MainScene")))
+
+            # Canvas (525, 525), origin bottom-left, in window pixels, origin top-left, below the bar.
+            y = round(BAR + (720 - 525) * SCALE)
             xdotool(env, "mousemove", "--window", window, str(x), str(y), "click", "1")
             tutorial = e2e.wait_for(lambda: scene_with(live, "MainScene", "jiaocheng1.png"), 20,
                                     "the tutorial picture")
             self.assertGreater(tutorial["time"], menu["time"])
+
+            # F11 asks for the screen (Xvfb's 1280 x 1024) and gives the window back. Xvfb has no
+            # window manager to carry the request out, so SDL's own account in the log is what
+            # can be checked here.
+            def log_says(text):
+                with open(os.path.join(folder, "debug.log"), encoding="utf-8") as f:
+                    return text in f.read()
+
+            xdotool(env, "key", "--window", window, "F11")
+            e2e.wait_for(lambda: log_says("fullscreen on (1280 x 1024)"), 10, "fullscreen")
+            xdotool(env, "key", "--window", window, "F11")
+            e2e.wait_for(lambda: log_says("fullscreen off"), 10, "the window back")
+            # The game never saw the key: no key letters came up, the tutorial stays as it was.
+            self.assertIn("jiaocheng1.png", e2e.pictures(scene_with(live, "MainScene")))
 
             program.send_signal(signal.SIGTERM)  # the program ends its loop and shuts down in order
             out, err = program.communicate(timeout=60)

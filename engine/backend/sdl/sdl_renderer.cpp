@@ -584,6 +584,12 @@ void SdlRenderer::setClip(const std::optional<Rect>& clip) {
     SDL_RenderSetClipRect(r, &rect);
 }
 
+void SdlRenderer::setFitPolicy(FitPolicy policy) {
+    if (policy == policy_) return;
+    policy_ = policy;
+    windowDirty_ = true;
+}
+
 void SdlRenderer::present() {
     finishFrame();
     SDL_Renderer* r = core_->renderer;
@@ -603,8 +609,13 @@ void SdlRenderer::present() {
     SDL_SetRenderTarget(r, nullptr);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
-    // Exact fit: the whole canvas over the whole window, x and y scaled independently.
-    SDL_RenderCopy(r, target_, nullptr, nullptr);
+    // In output pixels, which a high-density display has more of than window points.
+    int outputWidth = 0, outputHeight = 0;
+    SDL_GetRendererOutputSize(r, &outputWidth, &outputHeight);
+    const Rect area = canvasArea(policy_, outputWidth, outputHeight, kCanvasSize);
+    const SDL_Rect shown{static_cast<int>(area.x0), static_cast<int>(area.y0), static_cast<int>(area.width()),
+                         static_cast<int>(area.height())};
+    SDL_RenderCopy(r, target_, nullptr, &shown);
     SDL_RenderPresent(r);
     SDL_SetRenderTarget(r, target_);
 }

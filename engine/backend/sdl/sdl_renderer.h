@@ -1,5 +1,5 @@
 // The engine's Renderer on SDL2's 2D renderer, behind both views of this backend: the window draws
-// into a 1280 x 720 target texture that present() stretches over the window; the surface view of
+// into a 1280 x 720 target texture that present() lays on the window by the fit policy; the surface view of
 // headless runs draws with SDL's software renderer into a 1280 x 720 surface in memory (same pixels
 // on any machine).
 // A frame's quads are kept and drawn when the frame is read or shown: a frame that repeats the one
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/canvas_fit.h"
 #include "engine/core/renderer.h"
 
 struct SDL_Renderer;
@@ -43,6 +44,9 @@ public:
     void drawQuad(const Texture& texture, const Rect& source, const Vec2 corners[4], Color tint) override;
     bool readCanvas(Image& out) override;
     void present() override;
+
+    // How present() lays the canvas on the window (default exact fit); bars are black.
+    void setFitPolicy(FitPolicy policy);
 
     // The SDL driver in use ("software", "opengl", ...).
     std::string driverName() const;
@@ -78,6 +82,7 @@ private:
     SDL_Surface* surface_ = nullptr;  // headless canvas (owned), or null
     SDL_Texture* target_ = nullptr;   // window canvas (owned), or null
     bool vsync_ = false;
+    FitPolicy policy_ = FitPolicy::ExactFit;
 
     std::vector<Quad> frame_;  // the frame begun last, while it is pending
     std::vector<Quad> shown_;  // what the canvas holds, on shownClear_

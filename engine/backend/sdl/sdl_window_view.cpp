@@ -1,4 +1,4 @@
-// The SDL window and the mapping of window coordinates to canvas points (exact fit, y flipped).
+// The SDL window, its fullscreen switch and the mapping of window coordinates to canvas points.
 #include "engine/backend/sdl/sdl_window_view.h"
 
 #include <SDL.h>
@@ -6,12 +6,6 @@
 #include <algorithm>
 
 namespace engine {
-
-Vec2 windowToCanvas(float windowX, float windowY, int windowWidth, int windowHeight, Size canvas) {
-    float w = static_cast<float>(std::max(1, windowWidth));
-    float h = static_cast<float>(std::max(1, windowHeight));
-    return {windowX * canvas.width / w, canvas.height - windowY * canvas.height / h};
-}
 
 SdlWindowView::SdlWindowView(std::string title, SDL_Window* window)
     : title_(std::move(title)), window_(window) {}
@@ -43,8 +37,21 @@ SdlWindowView::~SdlWindowView() {
     if (window_) SDL_DestroyWindow(window_);
 }
 
-void SdlWindowView::setDesignResolution(Size size, FitPolicy) {
+void SdlWindowView::setDesignResolution(Size size, FitPolicy policy) {
     design_ = size;
+    policy_ = policy;
+    renderer_->setFitPolicy(policy);
+}
+
+bool SdlWindowView::isFullscreen() const {
+    return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+}
+
+bool SdlWindowView::toggleFullscreen(std::string& error) {
+    if (SDL_SetWindowFullscreen(window_, isFullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) == 0)
+        return true;
+    error = SDL_GetError();
+    return false;
 }
 
 unsigned SdlWindowView::windowId() const {
@@ -54,7 +61,7 @@ unsigned SdlWindowView::windowId() const {
 Vec2 SdlWindowView::toCanvas(float windowX, float windowY) const {
     int w = 0, h = 0;
     SDL_GetWindowSize(window_, &w, &h);
-    return windowToCanvas(windowX, windowY, w, h, design_);
+    return surfaceToCanvas({windowX, windowY}, policy_, w, h, design_);
 }
 
 }  // namespace engine

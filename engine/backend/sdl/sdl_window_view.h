@@ -1,5 +1,6 @@
-// The window view: a resizable SDL window showing the 1280 x 720 canvas stretched exact-fit over
-// the whole window (x and y scaled independently). Main thread.
+// The window view: a resizable SDL window showing the 1280 x 720 canvas under the game's fit policy
+// (whole with bars beside it, or stretched over the whole window), and fullscreen on request. Main
+// thread.
 #pragma once
 
 #include <memory>
@@ -29,8 +30,15 @@ public:
     SDL_Window* window() const { return window_; }
     unsigned windowId() const;
     bool vsync() const { return renderer_->vsync(); }
+    FitPolicy fitPolicy() const { return policy_; }
 
-    // A point in window coordinates (SDL's, origin top-left) as canvas points (origin bottom-left).
+    // Fullscreen on the desktop's own resolution, or back to the window it was. False (and `error`
+    // set) when the system refuses.
+    bool toggleFullscreen(std::string& error);
+    bool isFullscreen() const;
+
+    // A point in window coordinates (SDL's points, origin top-left) as canvas points (origin
+    // bottom-left); a point on a bar lies outside the canvas.
     Vec2 toCanvas(float windowX, float windowY) const;
 
 private:
@@ -38,11 +46,9 @@ private:
 
     std::string title_;
     Size design_ = kCanvasSize;
+    FitPolicy policy_ = FitPolicy::ExactFit;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<SdlRenderer> renderer_;
 };
-
-// Exact fit: maps a window point to the canvas for a window of `windowWidth` x `windowHeight`.
-Vec2 windowToCanvas(float windowX, float windowY, int windowWidth, int windowHeight, Size canvas);
 
 }  // namespace engine
