@@ -13,7 +13,7 @@
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
 #include "game/app/navigation.h"
-#include "game/app/score_server.h"
+#include "game/app/score_server_address.h"
 #include "game/app/screen_factory.h"
 #include "game/notation/select_puzi.h"
 

@@ -34,7 +34,7 @@
 #include "engine/services/files.h"
 #include "engine/services/http_client.h"
 #include "engine/services/midi_watcher.h"
-#include "game/app/score_server.h"
+#include "game/app/score_server_address.h"
 #include "host/desktop/frame_clock.h"
 #include "host/desktop/sdl_key_input.h"
 #include "host/desktop/sdl_touch_input.h"

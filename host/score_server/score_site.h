@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "game/app/score_server.h"
+#include "game/app/score_server_address.h"
 
 namespace scoresite {
 

@@ -20,7 +20,7 @@
 #include "engine/ui/paged_view.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/table_view.h"
-#include "game/app/score_server.h"
+#include "game/app/score_server_address.h"
 #include "game/app/session.h"
 #include "game/menu/main_scene.h"
 #include "game/notation/game_puzi.h"
