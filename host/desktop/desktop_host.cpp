@@ -132,7 +132,7 @@ private:
     const Options& options_;
     const std::vector<ScriptCommand>& script_;
     // Declared before the engine, so it outlives every request the engine has under way.
-    scoresite::ScoreServer scoreServer_;
+    scoreserver::ScoreServer scoreServer_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<engine::MidiWatcher> midi_;  // null in headless runs and without a MIDI system

@@ -11,7 +11,7 @@
 #include "engine/services/files.h"
 #include "host/score_server/score_site.h"
 
-namespace scoresite {
+namespace scoreserver {
 
 namespace fs = std::filesystem;
 
@@ -171,4 +171,4 @@ std::string ScoreServer::baseUrl() const {
     return state_ ? state_->ownBase() : "";
 }
 
-}  // namespace scoresite
+}  // namespace scoreserver

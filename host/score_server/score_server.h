@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace scoresite {
+namespace scoreserver {
 
 class ScoreServer {
 public:
@@ -34,4 +34,4 @@ private:
 // (what the index may point its URLs at), else empty.
 std::string validHostHeader(const std::string& host);
 
-}  // namespace scoresite
+}  // namespace scoreserver

@@ -6,7 +6,7 @@
 #include <memory>
 #include <sstream>
 
-namespace scoresite {
+namespace scoreserver {
 
 namespace {
 
@@ -120,4 +120,4 @@ std::string indexJson(const SiteManifest& manifest, const std::string& base) {
     return writeJson(root);
 }
 
-}  // namespace scoresite
+}  // namespace scoreserver

@@ -9,7 +9,7 @@
 
 #include "game/app/score_server_address.h"
 
-namespace scoresite {
+namespace scoreserver {
 
 struct SiteScore {
     std::string title;
@@ -38,4 +38,4 @@ std::string indexJson(const SiteManifest& manifest, const std::string& base);
 // no backslash, no NUL, not absolute.
 bool isSafeRelativePath(const std::string& path);
 
-}  // namespace scoresite
+}  // namespace scoreserver

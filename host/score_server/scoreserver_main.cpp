@@ -54,14 +54,14 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-    scoresite::ScoreServer server;
+    scoreserver::ScoreServer server;
     std::string error;
     if (!server.start(host, port, root, error)) {
         std::fprintf(stderr, "scoreserver: %s\n", error.c_str());
         return 1;
     }
     std::printf("scoreserver: serving %s at %s (index %s%s)\n", root.c_str(), server.baseUrl().c_str(),
-                server.baseUrl().c_str(), scoresite::kIndexPath);
+                server.baseUrl().c_str(), scoreserver::kIndexPath);
     std::fflush(stdout);
     int received = 0;
     sigwait(&stopSignals, &received);

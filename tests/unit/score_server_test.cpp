@@ -18,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using scoresite::SiteManifest;
+using scoreserver::SiteManifest;
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     fs::create_directories(path.parent_path());
@@ -53,7 +53,7 @@ TEST(ScoreSite, IndexReadsBackThroughTheGamesReaderWithAbsoluteUrls) {
     manifest.scores = {{"小星星", {"pages/xiaoxingxing_1.jpg", "pages/xiaoxingxing_2.jpg"}},
                        {"送别", {"pages/songbie_1.jpg"}},
                        {"odd", {"pages/a,b c.jpg"}}};
-    std::string text = scoresite::indexJson(manifest, "http://10.1.2.3:8080");
+    std::string text = scoreserver::indexJson(manifest, "http://10.1.2.3:8080");
     Json::Value root;
     ASSERT_TRUE(parseScoreIndex(text, root));
     auto records = scoreRecordsOf(scoreArrayOf(root));
@@ -68,7 +68,7 @@ TEST(ScoreSite, IndexReadsBackThroughTheGamesReaderWithAbsoluteUrls) {
 
     SiteManifest back;
     std::string error;
-    ASSERT_TRUE(scoresite::parseManifest(scoresite::manifestJson(manifest), back, error)) << error;
+    ASSERT_TRUE(scoreserver::parseManifest(scoreserver::manifestJson(manifest), back, error)) << error;
     ASSERT_EQ(back.scores.size(), 3u);
     EXPECT_EQ(back.scores[0].pages, manifest.scores[0].pages);
 }
@@ -88,7 +88,7 @@ TEST(ScoreSite, ManifestsThatLeaveTheRootOrBreakTheFormatAreRefused) {
     for (const char* text : cases) {
         SiteManifest manifest;
         std::string error;
-        EXPECT_FALSE(scoresite::parseManifest(text, manifest, error)) << text;
+        EXPECT_FALSE(scoreserver::parseManifest(text, manifest, error)) << text;
         EXPECT_FALSE(error.empty()) << text;
     }
 }
@@ -110,7 +110,7 @@ TEST(ScoreSite, OnlyPlainHostHeadersAreTrusted) {
         {"host/path", ""},
         {"[::1", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(scoresite::validHostHeader(c.header), c.kept) << c.header;
+    for (const auto& c : cases) EXPECT_EQ(scoreserver::validHostHeader(c.header), c.kept) << c.header;
 }
 
 class ScoreServerTest : public ::testing::Test {
@@ -122,7 +122,7 @@ protected:
         writeFile(root / "pages/a_1.jpg", "JPEG page one");
         writeFile(root / "pages/a_2.jpg", "JPEG page two");
         writeFile(root / "site.json",
-                  scoresite::manifestJson({{{"两只老虎", {"pages/a_1.jpg", "pages/a_2.jpg"}}}}));
+                  scoreserver::manifestJson({{{"两只老虎", {"pages/a_1.jpg", "pages/a_2.jpg"}}}}));
         writeFile(dir / "secret.txt", "outside the root");
         fs::create_symlink(dir / "secret.txt", root / "pages/link.jpg");
         std::string error;
@@ -135,7 +135,7 @@ protected:
     }
 
     fs::path dir, root;
-    scoresite::ScoreServer server;
+    scoreserver::ScoreServer server;
     bool started = false;
 };
 
@@ -177,7 +177,7 @@ TEST_F(ScoreServerTest, ServesNothingOutsideItsRoot) {
 }
 
 TEST(ScoreServerStart, RefusesAMissingSite) {
-    scoresite::ScoreServer server;
+    scoreserver::ScoreServer server;
     std::string error;
     EXPECT_FALSE(server.start("127.0.0.1", 0, "/nonexistent/site", error));
     EXPECT_NE(error.find("not found"), std::string::npos) << error;

@@ -81,7 +81,8 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
                 return fail("key '" + value + "' is not c d e f g a b with an optional # or b");
             source.key = value;
         } else if (field == "melody") {
-            if (!isSafeRelativePath(value)) return fail("melody must be a path under the songs folder");
+            if (!scoreserver::isSafeRelativePath(value))
+                return fail("melody must be a path under the songs folder");
             source.melody = value;
         } else if (field == "bars") {
             int a = 0, b = 0;
@@ -149,7 +150,7 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
         error = renderer.error();
         return false;
     }
-    SiteManifest manifest;
+    scoreserver::SiteManifest manifest;
     for (const fs::path& path : sources) {
         std::string text;
         ScoreSource source;
@@ -166,7 +167,7 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
                     std::to_string(layout.pages()) + " pages; a score has one to three (choose fewer bars)";
             return false;
         }
-        SiteScore entry;
+        scoreserver::SiteScore entry;
         entry.title = source.title;
         for (int p = 0; p < layout.pages(); ++p) {
             SDL_Surface* page = renderer.render(score, layout, p);
@@ -186,8 +187,9 @@ bool buildSite(const std::string& scoresDir, const std::string& songsDir, const 
                               std::to_string(layout.pages()) + " page(s)");
         manifest.scores.push_back(std::move(entry));
     }
-    site.files[kManifestFile] = manifestJson(manifest);
-    site.files[kIndexPath + 1] = indexJson(manifest, base);  // the path without its leading "/"
+    site.files[scoreserver::kManifestFile] = scoreserver::manifestJson(manifest);
+    site.files[scoreserver::kIndexPath + 1] =
+        scoreserver::indexJson(manifest, base);  // the path without its leading "/"
     return true;
 }
 
