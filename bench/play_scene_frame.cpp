@@ -20,8 +20,8 @@
 #include "game/app/session.h"
 #include "game/app/text_helpers.h"
 #include "game/challenge/game_scene.h"
-#include "game/challenge/perfect_play.h"
 #include "game/challenge/play_rules.h"
+#include "tools/perfect_player/perfect_play.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "challenge_fixture.h"
 #include "game/app/session.h"
 #include "game/challenge/game_scene.h"
-#include "game/challenge/perfect_play.h"
 #include "scene_harness.h"
+#include "tools/perfect_player/perfect_play.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "engine/services/files.h"
-#include "game/challenge/perfect_play.h"
 #include "game/challenge/score_parser.h"
+#include "tools/perfect_player/perfect_play.h"
 
 namespace {
 

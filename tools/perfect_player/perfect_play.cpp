@@ -1,5 +1,5 @@
 // The timing model of the play scene and the taps it plans (see perfect_play.h).
-#include "game/challenge/perfect_play.h"
+#include "tools/perfect_player/perfect_play.h"
 
 #include <algorithm>
 #include <cmath>
