@@ -37,11 +37,41 @@ struct KeyboardPanelParams {
 // The free-play screen's two keyboards and the score viewer's keyboard. The viewer's strip starts
 // where its slider's 50 % puts it (50 x -51.2).
 inline constexpr KeyboardPanelParams kFreePlayLowerKeyboard{
-    0, 10001, 1000000, 40000, 90, {20001, 20002, 20003, 20004}, 1, true, "Marker Felt.ttf", -2304};
+    .keyBaseline = 0,
+    .whiteKeyTag = 10001,
+    .blackKeyTag = 1000000,
+    .glideMarkTag = 40000,
+    .navigationRise = 90,
+    .arrowTags = {20001, 20002, 20003, 20004},
+    .arrowDepth = 1,
+    .hasSlider = true,
+    .labelFont = "Marker Felt.ttf",
+    .startX = -2304,
+};
 inline constexpr KeyboardPanelParams kFreePlayUpperKeyboard{
-    310, 20001, 2000000, 40001, 400, {30001, 30002, 30003, 30004}, 18, false, "Marker Felt.ttf", -3584};
+    .keyBaseline = 310,
+    .whiteKeyTag = 20001,
+    .blackKeyTag = 2000000,
+    .glideMarkTag = 40001,
+    .navigationRise = 400,
+    .arrowTags = {30001, 30002, 30003, 30004},
+    .arrowDepth = 18,
+    .hasSlider = false,
+    .labelFont = "Marker Felt.ttf",
+    .startX = -3584,
+};
 inline constexpr KeyboardPanelParams kScoreViewerKeyboard{
-    0, 10001, 1000000, 30000, 90, {20001, 20002, 20003, 20004}, 1, true, "fonts/Marker Felt.ttf", -2560};
+    .keyBaseline = 0,
+    .whiteKeyTag = 10001,
+    .blackKeyTag = 1000000,
+    .glideMarkTag = 30000,
+    .navigationRise = 90,
+    .arrowTags = {20001, 20002, 20003, 20004},
+    .arrowDepth = 1,
+    .hasSlider = true,
+    .labelFont = "fonts/Marker Felt.ttf",
+    .startX = -2560,
+};
 
 // The slider's percentage when a scene is built.
 inline constexpr int kSliderStartPercent = 50;
