@@ -1,4 +1,4 @@
-// Base of the nodes that take touches (buttons, and later sliders, paged views, tables): an
+// Base of the nodes that take touches (buttons, sliders, paged views, tables): an
 // enabled flag and the touch hooks the dispatcher calls. Main thread only.
 #pragma once
 

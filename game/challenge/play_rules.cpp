@@ -36,7 +36,7 @@ std::string keyOfNote(const std::string& nodeName) {
 Judgement judgeHeight(float y) {
     if (y < 270.0f) return Judgement::Late;
     if (!(y >= 270.0f && y <= 350.0f)) return Judgement::Early;
-    if (y >= 280.0f && y <= 340.0f) return Judgement::Perfect;
+    if (y >= kPerfectLowY && y <= kPerfectHighY) return Judgement::Perfect;
     return Judgement::Good;
 }
 

@@ -20,8 +20,10 @@ inline constexpr float kEndY = 184.0f;
 inline constexpr double kBackingDelay = 1.53;
 // From the bar-clock call after the last bar to the result screen.
 inline constexpr double kEndDelay = 2.0;
-// The middle of the perfect band.
-inline constexpr float kPerfectMiddleY = 310.0f;
+// The perfect band: a tapped note whose centre is at y = 280 ... 340 (bounds included).
+inline constexpr float kPerfectLowY = 280.0f;
+inline constexpr float kPerfectHighY = 340.0f;
+inline constexpr float kPerfectMiddleY = (kPerfectLowY + kPerfectHighY) / 2;
 // Depth of falling notes.
 inline constexpr int kNoteDepth = 300;
 
@@ -52,7 +54,7 @@ std::string keyOfNote(const std::string& nodeName);
 enum class Judgement { Early, Good, Perfect, Late };
 
 // Judges the height y of a note's centre at the tap, in single precision: below 270 late; outside
-// 270 ... 350 early; 280 ... 340 perfect; otherwise good (all bounds included).
+// 270 ... 350 early; in the perfect band perfect; otherwise good (all bounds included).
 Judgement judgeHeight(float y);
 
 // The judgement's picture: early "BingGo_2.png", good "BingGo_1.png", perfect "BingGo_3.png",
