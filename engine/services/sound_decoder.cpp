@@ -11,6 +11,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "engine/core/byte_order.h"
 #include "engine/services/mixer.h"
 
 namespace engine {
@@ -83,13 +84,6 @@ bool tooLong(const SampleBuffer& out) {
 }
 
 // --- WAV ------------------------------------------------------------------------------------
-
-std::uint32_t le32(const unsigned char* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-std::uint16_t le16(const unsigned char* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
 
 // Where a WAV file keeps its samples and how they are stored, as its chunks tell.
 struct WavLayout {

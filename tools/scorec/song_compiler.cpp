@@ -35,6 +35,12 @@ std::string Problem::text() const {
     return out + " " + message;
 }
 
+std::string trim(const std::string& text) {
+    const std::size_t first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
 namespace {
 
 // ---- exact arithmetic on beats ---------------------------------------------------------------
@@ -179,13 +185,6 @@ bool parseMeter(const std::string& text, int& beatsOut, int& unitOut) {
 
 bool isBlank(char ch) {
     return ch == ' ' || ch == '\t';
-}
-
-std::string trim(const std::string& s) {
-    std::size_t b = 0, e = s.size();
-    while (b < e && isBlank(s[b])) ++b;
-    while (e > b && isBlank(s[e - 1])) --e;
-    return s.substr(b, e - b);
 }
 
 // A '#' at the start of a line or after a blank starts a comment (so "C#" inside a value stays).

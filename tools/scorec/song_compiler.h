@@ -48,6 +48,9 @@ struct Song {
     std::vector<SourceBar> lead, backing;
 };
 
+// `text` without the spaces, tabs and carriage returns at either end: a source line's blanks.
+std::string trim(const std::string& text);
+
 // Parses and checks one source text. Returns false and appends to `problems` when it is refused.
 bool parseSong(const std::string& sourceFile, const std::string& sourceText, Song& song,
                std::vector<Problem>& problems);

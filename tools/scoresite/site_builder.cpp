@@ -18,12 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string trim(const std::string& s) {
-    std::size_t a = s.find_first_not_of(" \t\r");
-    if (a == std::string::npos) return "";
-    return s.substr(a, s.find_last_not_of(" \t\r") - a + 1);
-}
-
 std::string jpegBytes(SDL_Surface* page, std::string& error) {
     std::string bytes;
     SDL_RWops* rw = SDL_RWFromFP(tmpfile(), SDL_TRUE);
@@ -69,11 +63,12 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
     };
     while (std::getline(lines, line)) {
         ++number;
-        std::string content = trim(line);
+        std::string content = scorec::trim(line);
         if (content.empty() || content[0] == '#') continue;
         auto colon = content.find(':');
         if (colon == std::string::npos) return fail("expected \"field: value\"");
-        std::string field = trim(content.substr(0, colon)), value = trim(content.substr(colon + 1));
+        std::string field = scorec::trim(content.substr(0, colon)),
+                    value = scorec::trim(content.substr(colon + 1));
         if (field == "title") {
             source.title = value;
         } else if (field == "key") {

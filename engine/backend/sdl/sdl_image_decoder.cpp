@@ -9,25 +9,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/core/byte_order.h"
+
 namespace engine {
 
 namespace {
-
-std::uint32_t be16(const unsigned char* p) {
-    return (std::uint32_t(p[0]) << 8) | p[1];
-}
-std::uint32_t be32(const unsigned char* p) {
-    return (be16(p) << 16) | be16(p + 2);
-}
-std::uint32_t le16(const unsigned char* p) {
-    return (std::uint32_t(p[1]) << 8) | p[0];
-}
-std::uint32_t le24(const unsigned char* p) {
-    return (std::uint32_t(p[2]) << 16) | le16(p);
-}
-std::uint32_t le32(const unsigned char* p) {
-    return (std::uint32_t(p[3]) << 24) | le24(p);
-}
 
 bool setSize(std::uint32_t w, std::uint32_t h, int& width, int& height) {
     if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return false;
