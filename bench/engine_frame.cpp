@@ -12,8 +12,10 @@
 #include "engine/services/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
+#include "tests/unit/engine_test_fakes.h"
 
 using namespace engine;
+using enginetest::blank;
 
 namespace {
 
@@ -44,14 +46,6 @@ public:
 private:
     std::string title_ = "bench";
 };
-
-std::shared_ptr<PictureData> blank(int w, int h) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return PictureData::create("blank", std::move(image));
-}
 
 std::shared_ptr<Button> key(const std::shared_ptr<PictureData>& picture, float x, float y) {
     auto button = std::make_shared<Button>();

@@ -18,18 +18,10 @@
 #include "engine_test_fakes.h"
 
 using namespace engine;
+using enginetest::blank;
 using enginetest::FakeRenderer;
 
 namespace {
-
-// A picture of w x h made in memory (no files).
-std::shared_ptr<PictureData> blank(int w, int h, const std::string& name = "blank") {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return PictureData::create(name, std::move(image));
-}
 
 void expectRect(const Rect& r, float x0, float y0, float x1, float y1) {
     EXPECT_NEAR(r.x0, x0, 1e-3);

@@ -27,6 +27,15 @@
 
 namespace enginetest {
 
+// A clear picture of w x h made in memory (no files), under `name`.
+inline std::shared_ptr<engine::PictureData> blank(int w, int h, const std::string& name = "blank") {
+    engine::Image image;
+    image.width = w;
+    image.height = h;
+    image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
+    return engine::PictureData::create(name, std::move(image));
+}
+
 class FakeTexture : public engine::Texture {
 public:
     FakeTexture(int w, int h, int id) : w_(w), h_(h), id_(id) {}

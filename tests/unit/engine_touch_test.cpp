@@ -9,16 +9,9 @@
 #include "engine_test_fakes.h"
 
 using namespace engine;
+using enginetest::blank;
 
 namespace {
-
-std::shared_ptr<PictureData> blank(int w, int h) {
-    Image image;
-    image.width = w;
-    image.height = h;
-    image.rgba.assign(std::size_t(w) * std::size_t(h) * 4, 0);
-    return PictureData::create("blank", std::move(image));
-}
 
 // A button of 100 x 100 centred at (x, y) that writes every event it gets into `log` as
 // "<name>:<phase>" and "<name>:click".
