@@ -105,6 +105,21 @@ TEST(ScorePackage, EachSongLeadsToTheNextOfItsList) {
     }
 }
 
+// Each list runs from its easiest song to its hardest by the compiler's difficulty measure (and
+// its levels with it), and no backing chord rises above the tune: the compiler warns of both.
+TEST(ScorePackage, ListsRunFromEasiestToHardestWithTheBackingUnderTheTune) {
+    scorec::Library library;
+    std::vector<scorec::Problem> problems;
+    ASSERT_TRUE(scorec::buildLibrary(std::string(PIANO_SOURCE_DIR) + "/assets-src/songs", library, problems));
+    for (const std::string& warning : library.warnings) ADD_FAILURE() << warning;
+    for (std::size_t i = 1; i < library.songs.size(); ++i) {
+        const scorec::Library::Entry& before = library.songs[i - 1];
+        const scorec::Library::Entry& song = library.songs[i];
+        if (song.list == before.list) EXPECT_GE(song.difficulty, before.difficulty) << song.source;
+    }
+    EXPECT_GE(library.songs.size(), 25u);
+}
+
 TEST(ScorePackage, PackageIsTheCompilersOutput) {
     scorec::Library library;
     std::vector<scorec::Problem> problems;

@@ -10,6 +10,8 @@
 #include "game/app/text_helpers.h"
 #include "game/challenge/score_parser.h"
 #include "game/challenge/song_list.h"
+#include "tools/scorec/difficulty.h"
+#include "tools/scorec/register_check.h"
 #include "tools/scorec/song_compiler.h"
 
 namespace {
@@ -230,6 +232,54 @@ TEST(ScoreCompiler, ReportsEveryProblemOfASource) {
     EXPECT_EQ(problems[1].bar, 2);
 }
 
+scorec::Song parsed(const std::string& text) {
+    scorec::Song song;
+    std::vector<scorec::Problem> problems;
+    EXPECT_TRUE(scorec::parseSong("x.song", text, song, problems)) << problems[0].text();
+    return song;
+}
+
+TEST(ScoreCompiler, MeasuresTheLeadsDifficulty) {
+    // 60 bpm, two 4/4 bars: 8 s; five notes (the chord once, by its top c5m), two of them black
+    // (a3m, c5m), one off the beat (a3m at 1.5); range a3m (46) to c5m (61).
+    const scorec::Difficulty d = scorec::measureDifficulty(
+        parsed(header("a", "a.xml", "60") + "lead:\n| c4 1  e4 1/2  a3m 5/2 | g4+c5m 2  d4 1  r 1 |\n"
+                                            "backing:\n| c3 4 | c3 4 |\n"));
+    EXPECT_EQ(d.notes, 5);
+    EXPECT_DOUBLE_EQ(d.seconds, 8.0);
+    EXPECT_DOUBLE_EQ(d.blackShare, 0.4);
+    EXPECT_DOUBLE_EQ(d.offBeatShare, 0.2);
+    EXPECT_EQ(d.rangeSemitones, 15);
+    EXPECT_DOUBLE_EQ(d.score(), 10 * 5 / 8.0 + 20 * 0.4 + 10 * 0.2 + 0.2 * 15 + 8 / 30.0);
+    EXPECT_EQ(d.text(), "difficulty 19.5 (0.62 notes/s, 40 % black keys, 20 % off the beat, range 15, 8 s)");
+}
+
+TEST(ScoreCompiler, WarnsOfABackingAboveTheLeadNoteItSoundsWith) {
+    std::vector<std::string> got;
+    const scorec::Song song =
+        parsed(header() +
+               "lead:\n"
+               "| e4 2  c4 2 |\n"        // bar 1: the g3+e4 chord is level with e4, then above c4
+               "| r 2  g3 2 |\n"         // bar 2: over a lead rest anything goes; b3 is above g3
+               "| g4+c4 4 |\n"           // bar 3: a lead chord counts by its top note
+               "meter: 2/4\n| c4 2 |\n"  // bar 5: its c4 is held over a score bar's end (the 2/4
+                                         // bar makes score bars of 2 beats)
+               "meter: 4/4\n| c4 4 |\n"
+               "backing:\n"
+               "| g3+e4 2  e3+g3+d4 2 |\n"
+               "| c5 2  g2+d3+b3 2 |\n"
+               "| e3+g4 4 |\n"
+               "meter: 2/4\n| c3 1  e3+g3 1 |\n"
+               "meter: 4/4\n| c3 2  c3+d4 2 |\n");
+    for (const scorec::Problem& p : scorec::registerWarnings(song)) got.push_back(p.text());
+    EXPECT_EQ(
+        got, (std::vector<std::string>{
+                 "x.song:16: bar 1 (backing): top note d4 is above the lead note c4 it sounds with (line 8)",
+                 "x.song:17: bar 2 (backing): top note b3 is above the lead note g3 it sounds with (line 9)",
+                 "x.song:22: bar 5 (backing): top note d4 is above the lead note c4 it sounds with (line 14)",
+             }));
+}
+
 // A temporary song library on disk.
 class LibraryTest : public testing::Test {
 protected:
@@ -243,10 +293,12 @@ protected:
     void TearDown() override { fs::remove_all(root_); }
 
     void source(const std::string& list, const std::string& fileName, const std::string& name,
-                const std::string& file) {
+                const std::string& file, const std::string& voices = "lead:\n| c4 4 |\nbacking:\n| c3 4 |\n",
+                const std::string& level = "lv 1") {
         fs::create_directories(root_ / "songs" / list);
-        std::ofstream(root_ / "songs" / list / fileName)
-            << header(name, file) << "lead:\n| c4 4 |\nbacking:\n| c3 4 |\n";
+        std::string text = header(name, file) + voices;
+        text.replace(text.find("lv 1"), 4, level);
+        std::ofstream(root_ / "songs" / list / fileName) << text;
     }
     std::string songs() const { return (root_ / "songs").string(); }
     std::string assets() const { return (root_ / "assets").string(); }
@@ -286,6 +338,33 @@ TEST_F(LibraryTest, BuildsListsInPlaceOrderAndWritesThePackage) {
     EXPECT_EQ(scorec::compareLibrary(library, assets()),
               (std::vector<std::string>{"gangxml/a.xml: differs from what the compiler makes of the sources",
                                         "gangxml/z.xml: made from no source"}));
+}
+
+TEST_F(LibraryTest, WarnsOfAListOutOfDifficultyOrLevelOrder) {
+    source("gudian", "01_a.song", "Busy", "a.xml", "lead:\n| c4 1  d4 1  e4 1  f4 1 |\nbacking:\n| c3 4 |\n");
+    source("gudian", "02_b.song", "Calm", "b.xml");
+    source("gudian", "03_c.song", "Calm too", "c.xml", "lead:\n| c4 4 |\nbacking:\n| c3 4 |\n", "lv 0");
+    source("minyue", "01_d.song", "Under", "d.xml", "lead:\n| c4 4 |\nbacking:\n| e4 4 |\n");
+    scorec::Library library;
+    std::vector<scorec::Problem> problems;
+    ASSERT_TRUE(scorec::buildLibrary(songs(), library, problems)) << problemTexts(problems)[0];
+    const std::string s = songs();
+    EXPECT_EQ(
+        library.warnings,
+        (std::vector<std::string>{
+            "list liuxingyinyue has no songs",
+            "list ershihuiyi has no songs",
+            s + "/gudian/02_b.song: difficulty 5.1 is below 21.1 of " + s +
+                "/gudian/01_a.song before it (a list runs from the easiest song to the hardest)",
+            s + "/gudian/03_c.song: level \"lv 0\" after \"lv 1\" of " + s + "/gudian/02_b.song",
+            "list dongman has no songs",
+            s + "/minyue/01_d.song:10: bar 1 (backing): top note e4 is above the lead note c4 it sounds with "
+                "(line 8)",
+        }));
+    ASSERT_EQ(library.songs.size(), 4u);
+    EXPECT_EQ(library.songs[1].name, "Calm");
+    EXPECT_EQ(library.songs[1].measure,
+              "difficulty 5.1 (0.50 notes/s, 0 % black keys, 0 % off the beat, range 0, 2 s)");
 }
 
 TEST_F(LibraryTest, RefusesClashesAndMisplacedSources) {

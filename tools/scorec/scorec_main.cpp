@@ -8,6 +8,8 @@
 
 #include "engine/services/files.h"
 #include "game/challenge/song_list.h"
+#include "tools/scorec/difficulty.h"
+#include "tools/scorec/register_check.h"
 #include "tools/scorec/song_compiler.h"
 
 namespace {
@@ -35,8 +37,12 @@ int compileOne(const std::string& source, const std::string& output) {
     std::vector<scorec::Problem> problems;
     std::string score;
     if (!scorec::compileSong(source, text, score, problems)) return reportProblems(problems);
+    scorec::Song song;
+    scorec::parseSong(source, text, song, problems);
+    for (const scorec::Problem& w : scorec::registerWarnings(song))
+        std::fprintf(stderr, "warning: %s\n", w.text().c_str());
     if (output.empty()) {
-        std::printf("%s: ok\n", source.c_str());
+        std::printf("%s: ok, %s\n", source.c_str(), scorec::measureDifficulty(song).text().c_str());
         return 0;
     }
     std::string error;
@@ -70,6 +76,9 @@ int library(const std::string& songsDir, const std::string& assetsDir, bool chec
     scorec::Library lib;
     std::vector<scorec::Problem> problems;
     if (!scorec::buildLibrary(songsDir, lib, problems)) return reportProblems(problems);
+    for (const scorec::Library::Entry& song : lib.songs)
+        std::printf("%s: %s, %s, %s\n", song.source.c_str(), song.name.c_str(), song.level.c_str(),
+                    song.measure.c_str());
     for (const std::string& w : lib.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
     if (checkOnly) {
         const std::vector<std::string> differences = scorec::compareLibrary(lib, assetsDir);

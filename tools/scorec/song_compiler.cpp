@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <numeric>
@@ -16,6 +17,8 @@
 #include "game/app/text_helpers.h"
 #include "game/challenge/score_parser.h"
 #include "game/challenge/song_list.h"
+#include "tools/scorec/difficulty.h"
+#include "tools/scorec/register_check.h"
 
 namespace scorec {
 
@@ -482,6 +485,7 @@ void SourceParser::layOut(const std::vector<DraftBar>& drafts, int barBeats, std
             SourceBar piece;
             piece.line = draft.bar.line;
             piece.beats = barBeats;
+            piece.number = static_cast<int>(&draft - drafts.data()) + 1;
             bars.push_back(piece);
         }
         Rational t;
@@ -494,7 +498,10 @@ void SourceParser::layOut(const std::vector<DraftBar>& drafts, int barBeats, std
                     std::min(end, Rational{static_cast<i128>(k + 1) * barBeats, 1},
                              [](const Rational& a, const Rational& b) { return a < b; });
                 Event event = draft.bar.events[i];
-                if (continued) event.notes.clear();
+                if (continued) {
+                    event.notes.clear();
+                    event.heldOver = true;
+                }
                 bars[first + k].events.push_back(event);
                 durations[k].push_back(pieceEnd - t);
                 t = pieceEnd;
@@ -886,6 +893,7 @@ namespace {
 // One compiled song, as the checks across a list and across the library need it.
 struct Compiled {
     std::string list, source, name, file, level;
+    Difficulty difficulty;
 };
 
 // The list folders: the list files' names without ".txt".
@@ -955,7 +963,8 @@ bool compileSource(const fs::path& path, const std::string& list, std::map<std::
         return false;
     }
     library.files[scoreFilePath(song.file)] = scoreBytes;
-    compiled = {list, source, song.name, song.file, song.level};
+    compiled = {list, source, song.name, song.file, song.level, measureDifficulty(song)};
+    for (const Problem& warning : registerWarnings(song)) library.warnings.push_back(warning.text());
     return true;
 }
 
@@ -971,6 +980,30 @@ void checkNameEndings(const std::vector<Compiled>& inList, std::vector<Problem>&
                                         inQuotes(b.name) + " in the same list (" + b.source + ")"});
             }
         }
+    }
+}
+
+// The first number in a level label ("lv 3" -> 3), or -1 when it has none.
+int levelNumber(const std::string& level) {
+    const std::size_t digit = level.find_first_of("0123456789");
+    if (digit == std::string::npos) return -1;
+    return std::atoi(level.c_str() + digit);
+}
+
+// A list runs from its easiest song to its hardest, by the difficulty measure and by level.
+void checkOrder(const std::vector<Compiled>& inList, std::vector<std::string>& warnings) {
+    for (std::size_t i = 1; i < inList.size(); ++i) {
+        const Compiled& before = inList[i - 1];
+        const Compiled& song = inList[i];
+        char numbers[96];
+        std::snprintf(numbers, sizeof numbers, "%.1f is below %.1f", song.difficulty.score(),
+                      before.difficulty.score());
+        if (song.difficulty.score() < before.difficulty.score())
+            warnings.push_back(song.source + ": difficulty " + numbers + " of " + before.source +
+                               " before it (a list runs from the easiest song to the hardest)");
+        if (levelNumber(song.level) < levelNumber(before.level))
+            warnings.push_back(song.source + ": level " + inQuotes(song.level) + " after " +
+                               inQuotes(before.level) + " of " + before.source);
     }
 }
 
@@ -996,6 +1029,10 @@ std::vector<Compiled> compileList(const fs::path& root, const std::string& list,
         inList.push_back(std::move(compiled));
     }
     checkNameEndings(inList, problems);
+    checkOrder(inList, library.warnings);
+    for (const Compiled& c : inList)
+        library.songs.push_back(
+            {c.list, c.source, c.name, c.level, c.difficulty.score(), c.difficulty.text()});
     if (inList.empty()) library.warnings.push_back("list " + list + " has no songs");
     library.files[list + ".txt"] = listText;
     return inList;

@@ -27,13 +27,15 @@ struct Event {
     long long startUs = 0;           // from the bar start, microseconds (rounded)
     long long gapUs = 0;             // to the next event or the bar end, microseconds
     int line = 0;
+    bool heldOver = false;  // the rest of a note held across a score bar's end (written as a rest)
 };
 
 // A bar as the score file holds it: a bar of the source or, when the meter changes, a piece of one.
 struct SourceBar {
     std::vector<Event> events;
-    int line = 0;   // where the source bar starts
-    int beats = 0;  // length in beats
+    int line = 0;    // where the source bar starts
+    int beats = 0;   // length in beats
+    int number = 0;  // the source bar it is (a piece of), from 1
 };
 
 // A checked song source.
@@ -75,6 +77,14 @@ std::string printScore(const std::string& scoreFileBytes);
 struct Library {
     // Package files by path relative to the assets folder: "gangxml/<file>" and "<list>.txt".
     std::map<std::string, std::string> files;
+    // Every song, list by list in list order, with its difficulty.
+    struct Entry {
+        std::string list, source, name, level;
+        double difficulty = 0;
+        std::string measure;  // the difficulty and what it is made of, for the print-out
+    };
+    std::vector<Entry> songs;
+    // Register clashes, lists out of difficulty or level order, empty lists.
     std::vector<std::string> warnings;
 };
 

@@ -11,7 +11,7 @@ mode=--library
 if [ "${1:-}" = --check ]; then mode=--check; fi
 
 cmake -S "$root" -B "$out" -DCMAKE_BUILD_TYPE=Release -DPIANO_TESTS=OFF -DPIANO_BENCH=OFF >/dev/null
-cmake --build "$out" --target scorec -j"$(nproc)" >/dev/null
+cmake --build "$out" --target scorec -j"${PIANO_JOBS:-$(nproc)}" >/dev/null
 
 # Relative paths, so that every message names the source as it stands in the repository.
 cd "$root"
