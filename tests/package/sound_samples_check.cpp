@@ -1,6 +1,7 @@
 // The 98 sound samples of the package, decoded by the game's own decoder: every one decodes and
-// sounds, ends without a click, the piano notes are in equal temperament (A4 = 440 Hz) and evenly
-// loud, the count-in ticks on the beat, the cymbals ring.
+// sounds, ends without a click, the piano notes are in equal temperament (A4 = 440 Hz), evenly
+// loud in stereo and summed to mono, and ring (the bass longest), the count-in ticks on the beat,
+// the cymbals ring.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/backend/headless/headless_sound.h"
 #include "engine/services/sound_decoder.h"
 
 namespace {
@@ -37,12 +39,16 @@ std::vector<Note> pianoNotes() {
 const std::vector<std::string> kDrums = {"closehh", "crash1", "crash2", "floor", "kick", "openhh", "ride",
                                          "snare",   "splash", "tom1",   "tom2",  "tom3", "bell"};
 
-std::shared_ptr<engine::SampleBuffer> load(const std::string& path) {
+std::string readPackageFile(const std::string& path) {
     std::ifstream in(std::string(PIANO_ASSETS_DIR) + "/" + path, std::ios::binary);
     std::ostringstream bytes;
     bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::shared_ptr<engine::SampleBuffer> load(const std::string& path) {
     std::string error;
-    auto sample = engine::decodeSound(bytes.str(), kRate, error);
+    auto sample = engine::decodeSound(readPackageFile(path), kRate, error);
     EXPECT_TRUE(sample) << path << ": " << error;
     return sample;
 }
@@ -214,7 +220,7 @@ TEST(SoundSamples, EveryFileDecodesSoundsAndEndsQuietly) {
         double minSeconds, maxSeconds;
     };
     std::vector<Expect> files;
-    for (const Note& n : pianoNotes()) files.push_back({"1111/" + n.name + ".mp3", 1.95, 2.05});
+    for (const Note& n : pianoNotes()) files.push_back({"1111/" + n.name + ".mp3", 1.0, 6.05});
     files.push_back({"1111/go.mp3", 3.9, 4.1});
     for (const std::string& d : kDrums) files.push_back({"jzg/" + d + ".ogg", 0.2, 4.05});
     ASSERT_EQ(files.size(), 99u);  // the 98 the game preloads, and the count-in
@@ -227,8 +233,10 @@ TEST(SoundSamples, EveryFileDecodesSoundsAndEndsQuietly) {
         double peak = peakOf(*s);
         EXPECT_GT(peak, 0.1) << e.path << " is (nearly) silent";
         EXPECT_LE(peak, 1.0) << e.path << " clips";
-        // The tail is faded out: the last 5 ms are far below the peak, so the end does not click.
+        // The tail is faded out: the last 5 ms are far below the peak and the last value is close
+        // to zero, so the end does not click.
         EXPECT_LT(peakOf(*s, s->frames() - kRate / 200), peak * 0.01) << e.path;
+        EXPECT_LT(peakOf(*s, s->frames() - 1), peak * 0.001) << e.path;
         // The sound starts at once: a note is late by no more than 5 ms.
         std::size_t first = 0;
         while (first < s->frames() && peakOf(*s, first, first + 1) < peak * 0.01) ++first;
@@ -269,6 +277,73 @@ TEST(SoundSamples, PianoNotesAreEvenlyLoud) {
     std::printf("short-term loudness %.2f ... %.2f dB\n", *quietest, *loudest);
     EXPECT_LE(*loudest - *quietest, 4.0) << "quietest " << names[quietest - shortTerm.begin()] << ", loudest "
                                          << names[loudest - shortTerm.begin()];
+}
+
+// A phone speaker or a mono loudspeaker sums left and right: no note may lose loudness to
+// cancellation between its channels, so neighbours stay within 1 dB of each other summed to mono.
+TEST(SoundSamples, PianoNotesAreEvenlyLoudSummedToMono) {
+    std::vector<double> loudness;
+    std::vector<std::string> names;
+    for (const Note& n : pianoNotes()) {
+        auto s = load("1111/" + n.name + ".mp3");
+        if (!s) return;
+        std::vector<double> power(s->frames());
+        for (std::size_t i = 0; i < s->frames(); ++i) {
+            double sum = 0.0;
+            for (int c = 0; c < s->channels; ++c) sum += s->samples[i * s->channels + c];
+            power[i] = (sum / s->channels) * (sum / s->channels);
+        }
+        loudness.push_back(shortTermLoudness(power));
+        names.push_back(n.name);
+    }
+    for (std::size_t i = 1; i < names.size(); ++i)
+        EXPECT_LE(std::fabs(loudness[i] - loudness[i - 1]), 1.0) << names[i - 1] << " -> " << names[i];
+}
+
+// The notes ring as the piano does, the bass longest: the whole notes of a slow song (3.6 s) hold
+// over most of the keyboard, and the top octave dies within a second or two.
+TEST(SoundSamples, PianoNotesRingTheBassLongest) {
+    std::vector<double> seconds;
+    for (const Note& n : pianoNotes()) {
+        auto s = load("1111/" + n.name + ".mp3");
+        if (!s) return;
+        seconds.push_back(double(s->frames()) / kRate);
+        // Below C6 a note still sounds 3.6 s in, less than 60 dB down.
+        if (n.midi < 84) {
+            EXPECT_GT(peakOf(*s, std::size_t(3.6 * kRate), std::size_t(3.7 * kRate)), peakOf(*s) * 0.001)
+                << n.name;
+        }
+    }
+    for (std::size_t octave = 1; octave < 7; ++octave) {
+        double lower = 0.0, upper = 0.0;
+        for (std::size_t i = 0; i < 12; ++i)
+            lower += seconds[(octave - 1) * 12 + i], upper += seconds[octave * 12 + i];
+        EXPECT_GE(lower, upper) << "octave " << octave << " rings shorter than the one above it";
+    }
+}
+
+// A whole note of a slow song, played as the game plays it (the headless device's mixer, pan 0,
+// gain 1): still clearly sounding 3 s after the key went down.
+TEST(SoundSamples, ALongNoteThroughTheMixerStillSoundsAfterThreeSeconds) {
+    const std::string wav = ::testing::TempDir() + "long_note.wav";
+    engine::HeadlessSoundDevice device(wav);
+    std::string error;
+    auto sample = device.decode(readPackageFile("1111/a3.mp3"), error);
+    ASSERT_TRUE(sample) << error;
+    ASSERT_GT(device.start(sample, {}), 0);
+    for (int frame = 0; frame < 200; ++frame) device.advance(1.0 / 60.0);  // 3.33 s
+    const std::vector<std::int16_t>& mix = device.recording();
+    auto peakBetween = [&](double from, double to) {
+        int peak = 0;
+        for (std::size_t i = std::size_t(from * kRate) * 2; i < std::size_t(to * kRate) * 2 && i < mix.size();
+             ++i)
+            peak = std::max(peak, std::abs(int(mix[i])));
+        return peak;
+    };
+    int attack = peakBetween(0.0, 0.5), late = peakBetween(3.0, 3.3);
+    EXPECT_GT(attack, 3000);
+    // Less than 40 dB below the attack.
+    EXPECT_GT(late, attack / 100) << "attack " << attack << ", at 3 s " << late;
 }
 
 TEST(SoundSamples, CountInTicksFourBeatsFromTheStartWithTheFirstAccented) {

@@ -161,7 +161,7 @@ TEST(SoundDecoder, DecodesPackageMp3AndOggByContent) {
         const char* file;
         const char* format;
         double minSeconds, maxSeconds;
-    } cases[] = {{"1111/a4.mp3", "mp3", 1.9, 2.1}, {"jzg/kick.ogg", "ogg", 0.3, 3.0}};
+    } cases[] = {{"1111/a4.mp3", "mp3", 5.9, 6.1}, {"jzg/kick.ogg", "ogg", 0.3, 3.0}};
     for (const Case& c : cases) {
         std::string bytes = readAsset(c.file);
         ASSERT_FALSE(bytes.empty()) << c.file;
@@ -181,8 +181,9 @@ TEST(SoundDecoder, DecodesPackageMp3AndOggByContent) {
 
 TEST(SoundDecoder, Mp3ThatTurnsFromStereoToMonoKeepsBothPartsInStereo) {
     // Two MP3 files joined byte for byte, the second mono (made with: lame -m m): the mono part
-    // goes to both channels and nothing is read past the decoder's buffer.
-    std::string stereo = readAsset("1111/a4.mp3");
+    // goes to both channels and nothing is read past the decoder's buffer. (The count-in is the
+    // package's stereo MP3; the piano notes are mono.)
+    std::string stereo = readAsset("1111/go.mp3");
     std::ifstream in(std::string(PIANO_SOURCE_DIR) + "/tests/unit/data/mono_tone.mp3", std::ios::binary);
     std::ostringstream mono;
     mono << in.rdbuf();

@@ -3,9 +3,11 @@
 
 85 piano notes c1 ... c8 ("1111/<name>.mp3"), the count-in "1111/go.mp3" and 13 drums
 ("jzg/<name>.ogg"). Every piano note is measured after rendering and rendered again with a pitch
-bend that puts it on equal temperament (A4 = 440 Hz), then levelled to the same short-term loudness,
-trimmed to 2 s with a faded tail, and encoded with `lame -V 4`; drums keep the kit's own balance and
-are encoded with `oggenc -q 4`.
+bend that puts it on equal temperament (A4 = 440 Hz); its left channel is kept alone (mono: the
+soundfont's two channels cancel each other in parts of the range when summed), it rings with the
+key held until it has fallen 60 dB (at most 6 s) with a faded tail, is levelled to the same
+short-term loudness and encoded with `lame -V 4`; drums keep the kit's own balance and are encoded
+with `oggenc -q 4`.
 
 Needs: apt-get install fluidsynth fluid-soundfont-gm lame vorbis-tools python3-numpy
 Usage: /usr/bin/python3 tools/samples/make_samples.py [--out assets] [--only NAME,...]
@@ -26,9 +28,12 @@ RATE = 44100
 # Keyboard order within an octave; "m" marks the raised note.
 OCTAVE_NAMES = ["c", "cm", "d", "dm", "e", "f", "fm", "g", "gm", "a", "am", "b"]
 
-NOTE_SECONDS = 2.0  # length of a piano sample
-NOTE_HOLD = 1.6  # the key is released here; the damper's own decay follows
-NOTE_FADE = 0.3  # raised-cosine fade at the end of the tail
+NOTE_MAX_SECONDS = 6.0  # the longest piano sample (the bass rings longer; it is faded out by then)
+NOTE_MIN_SECONDS = 1.0
+NOTE_DECAY_DB = -60.0  # a note ends where its level (50 ms windows) has fallen this far below its peak
+NOTE_HOLD = NOTE_MAX_SECONDS + 1.0  # the key is held past the end: the note rings as long as it can
+NOTE_FADE_NATURAL = 0.3  # raised-cosine fade of a note that has died away by itself
+NOTE_FADE_CUT = 1.5  # and of a note still ringing at NOTE_MAX_SECONDS
 NOTE_VELOCITY = 100
 LOUDNESS_TARGET_DB = -14.0  # loudest 50 ms of the first 0.5 s, power of both channels
 PEAK_LIMIT_DB = -1.0
@@ -118,13 +123,15 @@ def read_wav(path):
 
 
 def write_wav16(path, x, seed):
-    """Stereo float in -1 ... 1 to 16-bit PCM with TPDF dither (seeded: the same input gives the same file)."""
+    """Float frames (one column per channel) in -1 ... 1 to 16-bit PCM with TPDF dither (seeded: the
+    same input gives the same file)."""
     rng = np.random.default_rng(seed)
     dither = (rng.random(x.shape) - rng.random(x.shape)) / 32768.0
     pcm = np.clip(np.round((x + dither) * 32767.0), -32768, 32767).astype("<i2")
     with open(path, "wb") as f:
         f.write(b"RIFF" + struct.pack("<I", 36 + pcm.nbytes) + b"WAVEfmt ")
-        f.write(struct.pack("<IHHIIHH", 16, 1, 2, RATE, RATE * 4, 4, 16))
+        channels = x.shape[1]
+        f.write(struct.pack("<IHHIIHH", 16, 1, channels, RATE, RATE * 2 * channels, 2 * channels, 16))
         f.write(b"data" + struct.pack("<I", pcm.nbytes) + pcm.tobytes())
 
 
@@ -277,22 +284,35 @@ def encode_ogg(x, path, seed, work):
     subprocess.run(["oggenc", "--quiet", "-q", "4", "--serial", str(seed), "-o", path, wav], check=True)
 
 
+def natural_length(x):
+    """Seconds until the level (50 ms windows) has fallen NOTE_DECAY_DB below its peak, within the
+    piano's bounds: the treble dies within a second, the bass rings on past the longest sample."""
+    power = (x ** 2).mean(axis=1)
+    hop = RATE // 20
+    levels = np.array([power[i : i + hop].mean() for i in range(0, len(power) - hop, hop)])
+    loudest = int(np.argmax(levels))
+    quiet = np.nonzero(levels[loudest:] < levels[loudest] * 10 ** (NOTE_DECAY_DB / 10.0))[0]
+    seconds = (loudest + quiet[0] + 1) * hop / RATE if len(quiet) else len(power) / RATE
+    return min(NOTE_MAX_SECONDS, max(NOTE_MIN_SECONDS, seconds))
+
+
 def make_note(midi_key, out_dir, work):
     bend = 0.0
     for attempt in range(4):
         x = render_note(midi_key, bend, work)
-        cents = measure_cents(x, midi_key)
+        cents = measure_cents(x[:, :1], midi_key)
         if abs(cents) < 0.3 or attempt == 3:
             break
         bend -= cents
-    x = trim_start(x)
-    x = fit_length(x, NOTE_SECONDS, NOTE_FADE)
+    x = trim_start(x)[:, :1]
+    seconds = natural_length(x)
+    x = fit_length(x, seconds, NOTE_FADE_CUT if seconds >= NOTE_MAX_SECONDS else NOTE_FADE_NATURAL)
     gain_db = LOUDNESS_TARGET_DB - loudness_db(x)
     gain_db = min(gain_db, PEAK_LIMIT_DB - peak_db(x))
     x *= 10 ** (gain_db / 20.0)
     name = note_name(midi_key)
     encode_mp3(x, os.path.join(out_dir, "1111", name + ".mp3"), midi_key, work)
-    return name, bend, cents, gain_db, loudness_db(x), rms_db(x), peak_db(x)
+    return name, bend, cents, len(x) / RATE, gain_db, loudness_db(x), rms_db(x), peak_db(x)
 
 
 def make_count_in(out_dir, work):
@@ -340,12 +360,13 @@ def main():
     os.makedirs(os.path.join(args.out, "1111"), exist_ok=True)
     os.makedirs(os.path.join(args.out, "jzg"), exist_ok=True)
     with tempfile.TemporaryDirectory() as work:
-        print("note  bend(c) left(c)  gain(dB)  loud(dB)  rms0.5(dB)  peak(dB)")
+        print("note  bend(c) left(c)  length(s)  gain(dB)  loud(dB)  rms0.5(dB)  peak(dB)")
         for midi_key in range(24, 109):
             if only and note_name(midi_key) not in only:
                 continue
-            name, bend, cents, gain, loud, rms, peak = make_note(midi_key, args.out, work)
-            print(f"{name:5} {bend:7.2f} {cents:7.2f} {gain:9.2f} {loud:9.2f} {rms:10.2f} {peak:9.2f}", flush=True)
+            name, bend, cents, seconds, gain, loud, rms, peak = make_note(midi_key, args.out, work)
+            print(f"{name:5} {bend:7.2f} {cents:7.2f} {seconds:10.2f} {gain:9.2f} {loud:9.2f} {rms:10.2f} "
+                  f"{peak:9.2f}", flush=True)
         if not only or "go" in only:
             print(f"go    peak {make_count_in(args.out, work):.2f} dB")
         for name, key, seconds, peak, rms in make_drums(args.out, only, work):
