@@ -71,9 +71,10 @@ TEST(ScorePages, DegreesAccidentalsAndOctavesCountFromTheTonic) {
     // In G: g4 is 1; f4m is 7 below it; c5 is 4; a5 is 2 above; d4m is a raised 5 below.
     scoresite::Jianpu score;
     std::string error;
-    ASSERT_TRUE(scoresite::jianpuFromSong(song("| g4 1  f4m 1  c5 1  a5 1 | d4m 1  b4 1  g4 2 |"),
-                                          scoresite::tonicPitchClass("G"), 1, 0, score, error))
-        << error;
+    const scorec::Song inG = song("| g4 1  f4m 1  c5 1  a5 1 | d4m 1  b4 1  g4 2 |");
+    // The rule puts 1 at g4: the octave from g4 up holds five of the seven notes.
+    ASSERT_EQ(scoresite::ruleTonicPitch(inG, scoresite::tonicPitchClass("G"), 1, 0), 67);
+    ASSERT_TRUE(scoresite::jianpuFromSong(inG, 67, 1, 0, score, error)) << error;
     std::vector<std::string> got;
     for (const auto& bar : score.bars)
         for (const Cell& c : bar.cells)
@@ -84,7 +85,51 @@ TEST(ScorePages, DegreesAccidentalsAndOctavesCountFromTheTonic) {
     EXPECT_EQ(scoresite::keyLabel("G"), "1=G");
     EXPECT_EQ(scoresite::keyLabel("bb"), "1=bB");
     EXPECT_EQ(scoresite::tonicPitchClass("H"), -1);
-    EXPECT_FALSE(scoresite::jianpuFromSong(song("| c4 4 |"), 0, 2, 3, score, error));
+    std::string key;
+    EXPECT_EQ(scoresite::tonicPitch("Bb3", key), 58);
+    EXPECT_EQ(key, "Bb");
+    EXPECT_EQ(scoresite::tonicPitch("C", key), -1);
+    EXPECT_FALSE(scoresite::jianpuFromSong(song("| c4 4 |"), 60, 2, 3, score, error));
+}
+
+// How the bars of a range read, as shape() shows their cells.
+std::vector<std::string> barShapes(const scorec::Song& s, int firstBar, int lastBar) {
+    scoresite::Jianpu score;
+    std::string error;
+    EXPECT_TRUE(scoresite::jianpuFromSong(s, 60, firstBar, lastBar, score, error)) << error;
+    std::vector<std::string> bars;
+    for (const scoresite::Bar& bar : score.bars) bars.push_back(shape(bar.cells));
+    return bars;
+}
+
+TEST(ScorePages, APickupIsAnIncompleteBarAndARangeEndsOnItsVersesLastNote) {
+    // Two verses of three bars, each verse led in by a one-beat pickup.
+    const scorec::Song twoVerses =
+        song("| r 2  g4 1 | c5 2  g4 1 | e5 3 | r 2  g4 1 | c5 2  g4 1 | e5 3 |", "3/4");
+    struct Case {
+        int first, last;
+        std::vector<std::string> bars;
+    } cases[] = {
+        // The pickup shows its note only; a full last bar stays whole.
+        {1, 3, {"N0", "N0 D N0", "N0 D D"}},
+        // A last bar that holds nothing but the next pickup is left out.
+        {1, 4, {"N0", "N0 D N0", "N0 D D"}},
+        // A last bar that ends with the next pickup ends before it.
+        {1, 2, {"N0", "N0 D"}},
+        // A range from inside the song opens on a whole bar; at the song's end nothing is cut.
+        {2, 6, {"N0 D N0", "N0 D D", "R0 R0 N0", "N0 D N0", "N0 D D"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(barShapes(twoVerses, c.first, c.last), c.bars) << c.first << "-" << c.last;
+    // The pickup keeps its place in the bar (its underlines group by the bar's beats).
+    scoresite::Jianpu score;
+    std::string error;
+    ASSERT_TRUE(scoresite::jianpuFromSong(twoVerses, 60, 1, 3, score, error));
+    EXPECT_DOUBLE_EQ(score.bars[0].cells[0].start, 2.0);
+    EXPECT_EQ(score.tempoText, "60");
+    EXPECT_EQ(score.beatUnit, 4);
+    // A song that opens on a note has no pickup: its bars are cut nowhere.
+    EXPECT_EQ(barShapes(song("| c4 2  g4 1 | e4 3 |", "3/4"), 1, 1), std::vector<std::string>{"N0 D N0"});
 }
 
 // Dark enough to be ink on the page (paper is near white).
@@ -105,7 +150,7 @@ TEST(ScorePages, FixturePageShowsDigitsDotsAndUnderlinesWhereTheyBelong) {
     scoresite::Jianpu score;
     std::string error;
     ASSERT_TRUE(
-        scoresite::jianpuFromSong(song("| c5 0.5  d4 0.5  e4 1  g3 1  r 1 | c4 4 |"), 0, 1, 0, score, error))
+        scoresite::jianpuFromSong(song("| c5 0.5  d4 0.5  e4 1  g3 1  r 1 | c4 4 |"), 60, 1, 0, score, error))
         << error;
     score.title = "测试";
     score.keyText = "1=C";
@@ -177,8 +222,21 @@ TEST(ScorePages, FixturePageShowsDigitsDotsAndUnderlinesWhereTheyBelong) {
     EXPECT_EQ(lyric(1), 0);
     EXPECT_GT(lyric(2), 30);
     EXPECT_GT(lyric(3), 30);
+    // The slur passes clear above the high 1's dot: blank rows between the two.
+    const int dotTop = at(0).digitY - h - 14 - 6;
+    EXPECT_EQ(inkIn(page, at(0).digitX - 8, dotTop - 8, at(0).digitX + 8, dotTop), 0);
+    // The tempo mark (a quarter note "= 60") stands after "1=C 4/4" on the key line.
+    auto keyLineInk = [&](SDL_Surface* p) { return inkIn(p, 300, 80, 900, 170); };
+    const int withTempo = keyLineInk(page);
     SDL_UnlockSurface(page);
     SDL_FreeSurface(page);
+    score.tempoText.clear();
+    SDL_Surface* bare = renderer.render(score, layout, 0);
+    ASSERT_NE(bare, nullptr);
+    SDL_LockSurface(bare);
+    EXPECT_GT(withTempo, keyLineInk(bare) + 300);
+    SDL_UnlockSurface(bare);
+    SDL_FreeSurface(bare);
 }
 
 class ScoreSiteBuild : public ::testing::Test {
@@ -208,9 +266,10 @@ protected:
 TEST_F(ScoreSiteBuild, SourcesBecomePagesAndAnIndexTheGameReads) {
     song("01_short.song", 4);
     song("02_long.song", 40);
-    write("scores/01_one.score", "title: 一页\nkey: C\nmelody: 01_short.song\n");
-    write("scores/02_two.score", "title: 两页\nkey: F\nmelody: 02_long.song\nbars: 1-16\n");
-    write("scores/03_three.score", "# three pages\ntitle: 三页\nkey: C\nmelody: 02_long.song\nbars: 1-26\n");
+    write("scores/01_one.score", "title: 一页\nkey: C4\nmelody: 01_short.song\n");
+    // c4 d4 e4 f4: three of the four notes lie in the octave from F3 up.
+    write("scores/02_two.score", "title: 两页\nkey: F3\nmelody: 02_long.song\nbars: 1-16\n");
+    write("scores/03_three.score", "# three pages\ntitle: 三页\nkey: C4\nmelody: 02_long.song\nbars: 1-26\n");
     scoresite::Site site;
     std::string error;
     ASSERT_EQ(SDL_Init(0), 0);
@@ -250,14 +309,16 @@ TEST_F(ScoreSiteBuild, RefusesSourcesItCannotShow) {
         const char* source;
         const char* says;
     } cases[] = {
-        {"title: x\nkey: C\nmelody: 01_long.song\n", "pages"},  // 60 bars: more than three pages
-        {"title: x\nkey: H\nmelody: 01_long.song\n", "key"},
-        {"title: x\nkey: C\nmelody: ../songs/01_long.song\n", "melody"},
-        {"title: x\nkey: C\nmelody: 01_long.song\nbars: 5-2\n", "bars"},
-        {"title: x\nkey: C\nmelody: 01_long.song\nbars: 1-61\n", "bars"},
-        {"title: x\nkey: C\nmelody: 01_missing.song\n", "cannot be read"},
-        {"key: C\nmelody: 01_long.song\n", "no title"},
-        {"title: x\nkey: C\nmelody: 01_long.song\nbars: 1-2\nlyrics: a b c d e f g h i\n", "syllables"},
+        {"title: x\nkey: C4\nmelody: 01_long.song\n", "pages"},  // 60 bars: more than three pages
+        {"title: x\nkey: H4\nmelody: 01_long.song\n", "key"},
+        {"title: x\nkey: C\nmelody: 01_long.song\n", "octave where 1 sits"},
+        {"title: x\nkey: C5\nmelody: 01_long.song\nbars: 1-2\n", "the library's rule puts 1 at C4"},
+        {"title: x\nkey: C4\nmelody: ../songs/01_long.song\n", "melody"},
+        {"title: x\nkey: C4\nmelody: 01_long.song\nbars: 5-2\n", "bars"},
+        {"title: x\nkey: C4\nmelody: 01_long.song\nbars: 1-61\n", "bars"},
+        {"title: x\nkey: C4\nmelody: 01_missing.song\n", "cannot be read"},
+        {"key: C4\nmelody: 01_long.song\n", "no title"},
+        {"title: x\nkey: C4\nmelody: 01_long.song\nbars: 1-2\nlyrics: a b c d e f g h i\n", "syllables"},
         {"title: x\ntempo: 3\n", "unknown field"},
     };
     ASSERT_EQ(SDL_Init(0), 0);

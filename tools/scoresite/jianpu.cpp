@@ -63,6 +63,32 @@ std::string keyLabel(const std::string& key) {
     return "1=" + (key.size() == 2 ? std::string(1, key[1]) : std::string()) + letter;
 }
 
+int tonicPitch(const std::string& keyWithOctave, std::string& key) {
+    if (keyWithOctave.size() < 2 || keyWithOctave.size() > 3) return -1;
+    const char octave = keyWithOctave.back();
+    key = keyWithOctave.substr(0, keyWithOctave.size() - 1);
+    const int pc = tonicPitchClass(key);
+    if (pc < 0 || octave < '1' || octave > '7') return -1;
+    return 12 * (octave - '0' + 1) + pc;
+}
+
+int ruleTonicPitch(const scorec::Song& song, int tonicPc, int firstBar, int lastBar) {
+    const int count = static_cast<int>(song.lead.size());
+    if (lastBar == 0 || lastBar > count) lastBar = count;
+    std::vector<int> pitches;
+    for (int b = std::max(1, firstBar); b <= lastBar; ++b)
+        for (const auto& event : song.lead[b - 1].events)
+            for (const auto& name : event.notes) pitches.push_back(pitchOf(name));
+    int best = 12 * 5 + tonicPc, bestCount = -1;
+    for (int octave = 1; octave <= 7; ++octave) {
+        const int base = 12 * (octave + 1) + tonicPc;
+        int inside = 0;
+        for (int p : pitches) inside += p >= base && p < base + 12;
+        if (inside > bestCount) bestCount = inside, best = base;
+    }
+    return best;
+}
+
 std::vector<Cell> cellsFor(const Cell& pitch, double quarters, double start) {
     std::vector<Cell> cells;
     bool rest = pitch.kind == Cell::Kind::Rest;
@@ -128,7 +154,7 @@ std::vector<Cell> cellsFor(const Cell& pitch, double quarters, double start) {
     return cells;
 }
 
-bool jianpuFromSong(const scorec::Song& song, int tonicPc, int firstBar, int lastBar, Jianpu& out,
+bool jianpuFromSong(const scorec::Song& song, int tonic, int firstBar, int lastBar, Jianpu& out,
                     std::string& error) {
     int unit = 4;
     auto slash = song.meterText.find('/');
@@ -149,40 +175,46 @@ bool jianpuFromSong(const scorec::Song& song, int tonicPc, int firstBar, int las
     }
     double beatUs = static_cast<double>(song.barUs) / song.beatsPerBar;
     out.meterText = song.meterText;
+    out.tempoText = song.tempoText;
+    out.beatUnit = unit;
     out.beamGroup = unit == 8 && song.beatsPerBar % 3 == 0 ? 1.5 : 1.0;
     double quartersPerBeat = 4.0 / unit;
 
-    // The tonic octave that leaves most notes without dots (ties: the lower dots fewer).
-    std::vector<int> pitches;
-    for (int b = firstBar; b <= lastBar; ++b)
-        for (const auto& event : song.lead[b - 1].events)
-            for (const auto& name : event.notes) pitches.push_back(pitchOf(name));
-    int bestOctave = 4, bestScore = -1;
-    for (int octave = 1; octave <= 7; ++octave) {
-        int base = 12 * (octave + 1) + tonicPc, score = 0;
-        for (int p : pitches) {
-            int rel = p - base;
-            if (rel >= 0 && rel < 12) score += 1000;
-            if (rel < 0) score -= 1;
+    // The pickup: what follows the rest that opens the song's first bar (none when it opens on a
+    // note, or holds nothing but rests).
+    long long pickupStartUs = 0;
+    for (const auto& event : song.lead[0].events) {
+        if (!event.notes.empty()) {
+            pickupStartUs = event.startUs;
+            break;
         }
-        if (score > bestScore) bestScore = score, bestOctave = octave;
     }
-    int base = 12 * (bestOctave + 1) + tonicPc;
 
     out.bars.clear();
     for (int b = firstBar; b <= lastBar; ++b) {
+        // The events shown: from the pickup's first note in the opening bar, and up to the next
+        // verse's pickup in a last bar that ends with one.
+        long long fromUs = b == 1 ? pickupStartUs : 0;
+        long long toUs = song.barUs;
+        if (b == lastBar && lastBar < count && pickupStartUs > 0) {
+            for (const auto& event : song.lead[b - 1].events)
+                if (event.startUs == pickupStartUs) toUs = pickupStartUs;
+        }
         Bar bar;
-        double at = 0.0;
+        bool anyNote = false;
         for (const auto& event : song.lead[b - 1].events) {
+            if (event.startUs < fromUs || event.startUs >= toUs) continue;
             double quarters = std::round(event.gapUs / beatUs * quartersPerBeat * 96.0) / 96.0;
+            double at = std::round(event.startUs / beatUs * quartersPerBeat * 96.0) / 96.0;
             Cell pitch;
             if (event.notes.empty()) {
                 pitch.kind = Cell::Kind::Rest;
                 pitch.degree = 0;
             } else {
+                anyNote = true;
                 int top = -1;
                 for (const auto& name : event.notes) top = std::max(top, pitchOf(name));
-                int rel = top - base;
+                int rel = top - tonic;
                 int octave = static_cast<int>(std::floor(rel / 12.0));
                 Degree d = degreeOf(rel - 12 * octave);
                 pitch.degree = d.degree;
@@ -190,8 +222,8 @@ bool jianpuFromSong(const scorec::Song& song, int tonicPc, int firstBar, int las
                 pitch.octave = std::max(-2, std::min(2, octave));
             }
             for (Cell& cell : cellsFor(pitch, quarters, at)) bar.cells.push_back(cell);
-            at += quarters;
         }
+        if (!anyNote && toUs < song.barUs && !out.bars.empty()) continue;  // only the next pickup's rest
         out.bars.push_back(std::move(bar));
     }
     return true;

@@ -85,6 +85,48 @@ void disc(SDL_Surface* s, double cx, double cy, double r) {
     SDL_UnlockSurface(s);
 }
 
+// A filled (or, `hollow`, outlined) ellipse of half-axes a and b, turned by `angle` radians.
+void ellipse(SDL_Surface* s, double cx, double cy, double a, double b, double angle, bool hollow) {
+    const double c = std::cos(angle), sn = std::sin(angle), r = std::max(a, b) + 2;
+    SDL_LockSurface(s);
+    for (int y = std::max(0, static_cast<int>(cy - r)); y <= std::min(s->h - 1, static_cast<int>(cy + r));
+         ++y) {
+        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
+        for (int x = std::max(0, static_cast<int>(cx - r)); x <= std::min(s->w - 1, static_cast<int>(cx + r));
+             ++x) {
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            const double u = dx * c + dy * sn, v = -dx * sn + dy * c;
+            // Distance to the outline, in pixels, near enough for an edge one pixel wide.
+            const double d = (std::sqrt(u * u / (a * a) + v * v / (b * b)) - 1) * std::min(a, b);
+            double alpha = std::clamp(0.5 - d, 0.0, 1.0);
+            if (hollow) alpha = std::min(alpha, std::clamp(d + 3.5, 0.0, 1.0));
+            if (alpha <= 0) continue;
+            Uint32* px = reinterpret_cast<Uint32*>(row) + x;
+            Uint8 pr, pg, pb;
+            SDL_GetRGB(*px, s->format, &pr, &pg, &pb);
+            auto mix = [alpha](Uint8 from, Uint8 to) {
+                return static_cast<Uint8>(std::lround(from + (to - from) * alpha));
+            };
+            *px = SDL_MapRGB(s->format, mix(pr, kInk.r), mix(pg, kInk.g), mix(pb, kInk.b));
+        }
+    }
+    SDL_UnlockSurface(s);
+}
+
+// The note the tempo counts (a half, quarter, eighth or sixteenth: head, stem and flags), its head
+// centred at (x, y). Returns the x just right of it.
+int beatNote(SDL_Surface* s, int x, int y, int unit) {
+    const double a = 12, b = 8.5;
+    ellipse(s, x, y, a, b, -0.35, unit <= 2);
+    const int stemX = x + 10;
+    fillRect(s, stemX, y - 42, stemX + 3, y - 2);
+    for (int flag = 0; flag < (unit >= 16 ? 2 : unit >= 8 ? 1 : 0); ++flag) {
+        const int top = y - 42 + 11 * flag;
+        for (int k = 0; k < 16; ++k) fillRect(s, stemX + 2 + k, top + k, stemX + 5 + k, top + k + 4);
+    }
+    return stemX + (unit >= 8 ? 24 : 8);
+}
+
 // A tie: a thin arc over the digits from x0 to x1, its ends at y.
 void tie(SDL_Surface* s, double x0, double x1, double y) {
     double rise = std::min(22.0, 8.0 + (x1 - x0) * 0.06);
@@ -206,17 +248,27 @@ SDL_Surface* PageRenderer::render(const Jianpu& score, const Layout& layout, int
     if (!s) return nullptr;
     SDL_FillRect(s, nullptr, mapColor(s, kPaper));
 
-    // Header: the title and key on the first page, a smaller title with the page number after.
-    int regionTop;
+    // Header: the title on the first page, a smaller title with the page number after; the key,
+    // the metre and the tempo on every page, so that any page can be played from alone.
+    int regionTop, keyLineY;
     if (page == 0) {
         f.put(s, f.title, score.title, kPageWidth / 2, 56, false);
-        f.put(s, f.small, score.keyText + "   " + score.meterText, kMargin, 128, false, -1);
+        keyLineY = 128;
         regionTop = 150;
     } else {
         f.put(s, f.header,
               score.title + "  (" + std::to_string(page + 1) + "/" + std::to_string(layout.pages()) + ")",
               kPageWidth / 2, 38, false);
+        keyLineY = 46;
         regionTop = 80;
+    }
+    const std::string keyLine = score.keyText + "   " + score.meterText;
+    f.put(s, f.small, keyLine, kMargin, keyLineY, false, -1);
+    if (!score.tempoText.empty()) {
+        SDL_Surface* keyText = f.text(f.small, keyLine);
+        const int noteX = kMargin + (keyText ? keyText->w : 0) + 56;
+        const int after = beatNote(s, noteX, keyLineY + 8, score.beatUnit);
+        f.put(s, f.small, "= " + score.tempoText, after + 6, keyLineY, false, -1);
     }
     bool lyrics = hasLyrics(score);
     int rowHeight = lyrics ? kRowHeightLyrics : kRowHeight;
@@ -230,6 +282,10 @@ SDL_Surface* PageRenderer::render(const Jianpu& score, const Layout& layout, int
         int rowTop = regionTop + gap * (r + 1) + rowHeight * r;
         int cy = rowTop + 62;
         int digitTop = cy - inkHalf, digitBottom = cy + inkHalf;
+        // The upper octave dots stack over the digit; a slur or tie passes above the highest one
+        // with a clear gap, so that no dot reads as part of the curve.
+        auto dotY = [&](int o) { return digitTop - 14 - 16 * o; };
+        auto clearOf = [&](int dots, int bare) { return dots > 0 ? dotY(dots - 1) - 5 - 12 : bare; };
 
         int natural = 0;
         for (int b : bars) natural += barWidth(score.bars[b]);
@@ -271,7 +327,7 @@ SDL_Surface* PageRenderer::render(const Jianpu& score, const Layout& layout, int
                           1);
                 }
                 if (cell.dotted) disc(s, dx + halfW + 12, cy + 4, 5.5);
-                for (int o = 0; o < cell.octave; ++o) disc(s, dx, digitTop - 14 - 16 * o, 5.5);
+                for (int o = 0; o < cell.octave; ++o) disc(s, dx, dotY(o), 5.5);
                 for (int o = 0; o < -cell.octave; ++o)
                     disc(s, dx, digitBottom + 17 + 12 * cell.underlines + 15 * o, 5.5);
                 if (!cell.lyric.empty()) f.put(s, f.lyric, cell.lyric, dx, rowTop + 172, false);
@@ -318,14 +374,17 @@ SDL_Surface* PageRenderer::render(const Jianpu& score, const Layout& layout, int
                     end = nextNote(end);
                     dots = std::max(dots, placed[end].cell->octave);
                 }
-                if (end != c) tie(s, placed[c].digitX - 6, placed[end].digitX + 6, digitTop - 10 - 16 * dots);
+                if (end != c)
+                    tie(s, placed[c].digitX - 6, placed[end].digitX + 6, clearOf(dots, digitTop - 10));
             }
             // Ties from a note to its continuation.
             for (std::size_t c = 0; c < placed.size(); ++c) {
                 if (!placed[c].cell->tiedToNext) continue;
                 for (std::size_t d = c + 1; d < placed.size(); ++d) {
                     if (placed[d].cell->kind == Cell::Kind::Note) {
-                        tie(s, placed[c].digitX + 4, placed[d].digitX - 4, digitTop - 8);
+                        const int dots =
+                            std::max(0, std::max(placed[c].cell->octave, placed[d].cell->octave));
+                        tie(s, placed[c].digitX + 4, placed[d].digitX - 4, clearOf(dots, digitTop - 8));
                         break;
                     }
                 }

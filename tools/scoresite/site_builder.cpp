@@ -72,9 +72,12 @@ bool parseScoreSource(const std::string& file, const std::string& text, ScoreSou
         if (field == "title") {
             source.title = value;
         } else if (field == "key") {
-            if (tonicPitchClass(value) < 0)
-                return fail("key '" + value + "' is not c d e f g a b with an optional # or b");
-            source.key = value;
+            source.tonic = tonicPitch(value, source.key);
+            if (source.tonic < 0)
+                return fail(
+                    "key '" + value +
+                    "' is not a tonic (c d e f g a b, optionally # or b) with the octave where 1 sits "
+                    "(C4 = middle C)");
         } else if (field == "melody") {
             if (!scoreserver::isSafeRelativePath(value))
                 return fail("melody must be a path under the songs folder");
@@ -116,7 +119,17 @@ bool buildScore(const ScoreSource& source, const std::string& songsDir, Jianpu& 
         return false;
     }
     score = Jianpu{};
-    if (!jianpuFromSong(song, tonicPitchClass(source.key), source.firstBar, source.lastBar, score, error)) {
+    // One rule across the library for where "1" sits; the source says where, and must agree.
+    const int rule = ruleTonicPitch(song, tonicPitchClass(source.key), source.firstBar, source.lastBar);
+    if (rule != source.tonic) {
+        const int pc = tonicPitchClass(source.key);
+        const std::string octave = std::to_string((rule - pc) / 12 - 1);
+        error = source.file + ": key " + source.key + std::to_string((source.tonic - pc) / 12 - 1) +
+                ": the library's rule puts 1 at " + source.key + octave +
+                ", the octave that holds most of the notes (write key: " + source.key + octave + ")";
+        return false;
+    }
+    if (!jianpuFromSong(song, source.tonic, source.firstBar, source.lastBar, score, error)) {
         error = source.file + ": " + error;
         return false;
     }

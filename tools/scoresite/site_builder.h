@@ -4,7 +4,10 @@
 //
 //   # comment
 //   title:  送别
-//   key:    C                              tonic of "1": c d e f g a b, optionally # or b
+//   key:    C4                             where "1" sits: the tonic (c d e f g a b, optionally # or
+//                                          b) and the octave of the undotted 1 (C4 = middle C),
+//                                          which must be the one the library's rule gives (see
+//                                          ruleTonicPitch in jianpu.h)
 //   melody: liuxingyinyue/02_songbie.song  under the songs folder
 //   bars:   1-16                           optional, 1-based and inclusive
 //   lyrics: 长 亭 _ 外 ...                  optional, may repeat; one syllable per note, "_" holds the one
@@ -22,7 +25,8 @@ namespace scoresite {
 struct ScoreSource {
     std::string file;  // for messages
     std::string name;  // the page files' stem: the source's file name without "NN_" and ".score"
-    std::string title, key, melody;
+    std::string title, key, melody;  // key without its octave ("C", "Bb")
+    int tonic = 0;                   // the pitch of the undotted 1, MIDI numbering
     int firstBar = 1, lastBar = 0;
     std::vector<std::string> lyrics;
 };
