@@ -120,6 +120,31 @@ TEST(ScorePackage, ListsRunFromEasiestToHardestWithTheBackingUnderTheTune) {
     EXPECT_GE(library.songs.size(), 25u);
 }
 
+// The README's song table says where each song comes from: one row per song in list order, with
+// its name, level and origin line as the source gives them.
+TEST(ScorePackage, TheReadmesSongTableIsTheSources) {
+    scorec::Library library;
+    std::vector<scorec::Problem> problems;
+    ASSERT_TRUE(scorec::buildLibrary(std::string(PIANO_SOURCE_DIR) + "/assets-src/songs", library, problems));
+    std::ifstream in(std::string(PIANO_SOURCE_DIR) + "/README.md");
+    std::vector<std::string> rows;  // the table's rows after its header and rule
+    bool inSongs = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("## ", 0) == 0) inSongs = line == "## The songs";
+        if (inSongs && line.rfind("| ", 0) == 0 && line.rfind("| list ", 0) != 0) rows.push_back(line);
+    }
+    ASSERT_EQ(rows.size(), library.songs.size());
+    std::map<std::string, int> places;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const scorec::Library::Entry& song = library.songs[i];
+        const int place = ++places[song.list];
+        EXPECT_NE(rows[i].find(" | " + std::to_string(place) + " | " + song.name + " | " + song.level +
+                               " | " + song.origin + " |"),
+                  std::string::npos)
+            << rows[i] << " (expected " << song.source << ")";
+    }
+}
+
 TEST(ScorePackage, PackageIsTheCompilersOutput) {
     scorec::Library library;
     std::vector<scorec::Problem> problems;

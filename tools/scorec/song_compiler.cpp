@@ -892,7 +892,7 @@ namespace {
 
 // One compiled song, as the checks across a list and across the library need it.
 struct Compiled {
-    std::string list, source, name, file, level;
+    std::string list, source, name, file, level, origin;
     Difficulty difficulty;
 };
 
@@ -963,7 +963,7 @@ bool compileSource(const fs::path& path, const std::string& list, std::map<std::
         return false;
     }
     library.files[scoreFilePath(song.file)] = scoreBytes;
-    compiled = {list, source, song.name, song.file, song.level, measureDifficulty(song)};
+    compiled = {list, source, song.name, song.file, song.level, song.origin, measureDifficulty(song)};
     for (const Problem& warning : registerWarnings(song)) library.warnings.push_back(warning.text());
     return true;
 }
@@ -1032,7 +1032,7 @@ std::vector<Compiled> compileList(const fs::path& root, const std::string& list,
     checkOrder(inList, library.warnings);
     for (const Compiled& c : inList)
         library.songs.push_back(
-            {c.list, c.source, c.name, c.level, c.difficulty.score(), c.difficulty.text()});
+            {c.list, c.source, c.name, c.level, c.origin, c.difficulty.score(), c.difficulty.text()});
     if (inList.empty()) library.warnings.push_back("list " + list + " has no songs");
     library.files[list + ".txt"] = listText;
     return inList;

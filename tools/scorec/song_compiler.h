@@ -79,7 +79,7 @@ struct Library {
     std::map<std::string, std::string> files;
     // Every song, list by list in list order, with its difficulty.
     struct Entry {
-        std::string list, source, name, level;
+        std::string list, source, name, level, origin;
         double difficulty = 0;
         std::string measure;  // the difficulty and what it is made of, for the print-out
     };
