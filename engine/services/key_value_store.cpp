@@ -149,9 +149,10 @@ void KeyValueStore::set(const std::string& key, const std::string& value) {
 }
 
 bool KeyValueStore::flush() {
-    if (pending_.empty()) return true;
+    if (pending_.empty() && pendingRecords_.empty()) return true;
     if (!upsert_) {
-        log_.write(LogPriority::Error, kTag, "no store to write %zu values to", pending_.size());
+        log_.write(LogPriority::Error, kTag, "no store to write %zu values and %zu records to",
+                   pending_.size(), pendingRecords_.size());
         return false;
     }
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -163,15 +164,47 @@ bool KeyValueStore::flush() {
         sqlite3_reset(upsert_);
         sqlite3_clear_bindings(upsert_);
     }
+    for (auto it = pendingRecords_.begin(); rc == SQLITE_OK && it != pendingRecords_.end(); ++it)
+        rc = insertRecord(db_, it->first, it->second);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        log_.write(LogPriority::Error, kTag, "writing %zu values failed: %s (%d)", pending_.size(),
-                   sqlite3_errmsg(db_), rc);
+        log_.write(LogPriority::Error, kTag, "writing %zu values and %zu records failed: %s (%d)",
+                   pending_.size(), pendingRecords_.size(), sqlite3_errmsg(db_), rc);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
     pending_.clear();
+    pendingRecords_.clear();
     return true;
+}
+
+void KeyValueStore::addRecord(const std::string& table, Record record) {
+    bool named = isRecordName(table) && !record.empty();
+    for (const RecordField& field : record) named = named && isRecordName(field.column);
+    if (!named) {
+        log_.write(LogPriority::Error, kTag, "a record for '%s' with a name no table may have: dropped",
+                   table.c_str());
+        return;
+    }
+    pendingRecords_.emplace_back(table, std::move(record));
+}
+
+std::vector<Record> KeyValueStore::records(const std::string& table, const std::string& column,
+                                           const RecordValue& equals, std::size_t limit) {
+    std::vector<Record> found;
+    if (db_) {
+        int rc = selectRecords(db_, table, column, equals, limit, found);
+        if (rc != SQLITE_OK)
+            log_.write(LogPriority::Error, kTag, "reading records of '%s' failed: %s (%d)", table.c_str(),
+                       sqlite3_errmsg(db_), rc);
+    }
+    for (const auto& [name, record] : pendingRecords_) {
+        if (name != table) continue;
+        for (const RecordField& field : record)
+            if (field.column == column && field.value == equals) found.push_back(record);
+    }
+    if (found.size() > limit) found.erase(found.begin(), found.end() - static_cast<std::ptrdiff_t>(limit));
+    return found;
 }
 
 }  // namespace engine

@@ -1,10 +1,15 @@
 // The key-value store: texts by text key in one SQLite database file in the writable folder.
 // set() keeps a value pending in memory (get() sees it at once); flush() writes every pending value
-// in one transaction, after which it survives a kill of the process. Main thread only.
+// in one transaction, after which it survives a kill of the process. Record tables (record_table.h)
+// live in the same file and are written in the same transaction. Main thread only.
 #pragma once
 
 #include <map>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/services/record_table.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -32,6 +37,15 @@ public:
     // write failed; the values stay pending and the next flush tries again.
     bool flush();
 
+    // Appends `record` to the record table `table` (made on first use, and given the columns it
+    // lacks); pending like a value, written by the next flush() in its transaction. Names must pass
+    // isRecordName (record_table.h): a record with another name is logged and dropped.
+    void addRecord(const std::string& table, Record record);
+    // The newest `limit` records of `table` whose `column` holds `equals`, oldest first, those
+    // still pending included.
+    std::vector<Record> records(const std::string& table, const std::string& column,
+                                const RecordValue& equals, std::size_t limit);
+
     const std::string& path() const { return path_; }
     // False when the store fell back to memory because no database file could be used.
     bool onDisk() const { return onDisk_; }
@@ -52,6 +66,7 @@ private:
     sqlite3_stmt* upsert_ = nullptr;
     bool onDisk_ = false;
     std::map<std::string, std::string> pending_;
+    std::vector<std::pair<std::string, Record>> pendingRecords_;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The key-value store: values round-trip as data, flushes survive a kill -9, a broken file is kept
-// aside and replaced, and two programs on one file do not corrupt it.
+// aside and replaced, two programs on one file do not corrupt it, and record tables live beside the
+// values.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -276,6 +277,44 @@ TEST_F(StoreTest, TwoProgramsOnOneFileDoNotCorruptIt) {
             EXPECT_EQ(store.get("p" + std::to_string(program) + "-" + std::to_string(i)), std::to_string(i));
     std::string shared = store.get("shared");
     EXPECT_TRUE(shared == "0" || shared == "1") << shared;
+}
+
+// Records keep their types and order, are read by one column's value (the newest first cut by the
+// limit), go in the values' transaction, and only names fit for a table reach a statement.
+TEST_F(StoreTest, RecordsBesideTheValues) {
+    using engine::Record;
+    const Record first = {
+        {"song", std::string("x'); DROP TABLE entries; --")}, {"score", int64_t{85}}, {"mean", -12.5}};
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        store.set("song", "85");
+        store.addRecord("runs", first);
+        store.addRecord("runs", {{"song", std::string("other")}, {"score", int64_t{1}}});
+        // A later record may bring a column the table lacks.
+        store.addRecord("runs",
+                        {{"song", first[0].value}, {"score", int64_t{90}}, {"extra", std::string("e")}});
+        for (const char* bad : {"Runs", "entries", "1runs", "runs; DROP TABLE entries", "", "sqlite_master"})
+            store.addRecord(bad, first);
+        store.addRecord("runs", {{"song\"", std::string("quoted column")}});
+        EXPECT_EQ(store.records("runs", "song", first[0].value, 10).size(), 2u);  // pending ones count
+        EXPECT_TRUE(store.flush());
+        EXPECT_NE(log.lines().find("dropped"), std::string::npos);
+    }
+    EXPECT_EQ(reread("song"), "85");
+    Log log;
+    KeyValueStore store(path_, log);
+    const std::vector<Record> found = store.records("runs", "song", first[0].value, 10);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0], first);
+    EXPECT_EQ(engine::recordNumber(found[1], "score"), 90);
+    EXPECT_EQ(engine::recordText(found[1], "extra"), "e");
+    EXPECT_EQ(store.records("runs", "song", first[0].value, 1), std::vector<Record>{found[1]});
+    EXPECT_EQ(store.records("runs", "score", int64_t{1}, 10).size(), 1u);
+    EXPECT_TRUE(store.records("runs", "song", std::string("nobody"), 10).empty());
+    EXPECT_TRUE(store.records("no_such_table", "song", first[0].value, 10).empty());
+    EXPECT_TRUE(store.records("runs", "no_such_column", first[0].value, 10).empty());
+    EXPECT_EQ(log.lines().find("E/"), std::string::npos) << log.lines();
 }
 
 }  // namespace
