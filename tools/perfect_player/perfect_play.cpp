@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "game/challenge/play_rules.h"
+#include "game/challenge/practice_rules.h"
 
 namespace perfect_play {
 
@@ -33,9 +34,9 @@ double timeOf(long long frame, double dt) {
     return static_cast<double>(frame) * dt;
 }
 
-// A note's height after `seconds` of fall, as the move action computes it.
-float heightAfter(double seconds) {
-    const double p = std::min(1.0, std::max(0.0, seconds / play_rules::kFallSeconds));
+// A note's height after `seconds` of a fall that lasts `fall`, as the move action computes it.
+float heightAfter(double seconds, double fall) {
+    const double p = std::min(1.0, std::max(0.0, seconds / fall));
     return static_cast<float>(play_rules::kSpawnY + (play_rules::kEndY - play_rules::kSpawnY) * p);
 }
 
@@ -57,58 +58,74 @@ bool keyPoint(const std::string& key, float& x, float& y) {
     return false;
 }
 
-Plan planTaps(const ParsedScore& score, double dt, long long buildFrame, double offset) {
+Plan planTaps(const ParsedScore& score, double dt, long long buildFrame, double offset,
+              const Practice& practice) {
     Plan plan;
     if (!(dt > 0.0)) return plan;
     const int32_t bars = std::max<int32_t>(score.barCount, 0);
-    const double interval = sanitize(static_cast<double>(score.barInterval));
+    const practice_rules::Settings settings = practice_rules::clamped(practice.settings, bars);
+    const int speed = settings.speed;
+    const double interval = sanitize(practice_rules::atSpeed(static_cast<double>(score.barInterval), speed));
+    const double fall = practice_rules::atSpeed(play_rules::kFallSeconds, speed);
 
-    // The bar clock: bars + 1 calls, the last one ends the song.
+    // The bar clock: a call per bar of the course, then (without loop) the call that ends the song.
+    practice_rules::BarCourse course(bars, settings);
+    const long long barCalls = settings.loop ? static_cast<long long>(course.barsPerPass()) * practice.passes
+                                             : course.barsPerPass() + 1;
     std::vector<long long> calls;
+    std::vector<practice_rules::BarStep> steps;
     long long call = firstFrameAt(timeOf(buildFrame, dt) + play_rules::kCountIn, dt, buildFrame + 1);
-    for (int32_t j = 0; j <= bars && call != kNever; ++j) {
+    for (long long j = 0; j < barCalls && call != kNever; ++j) {
         calls.push_back(call);
+        steps.push_back(course.next());
         call = firstFrameAt(timeOf(call, dt) + interval, dt, call + 1);
     }
-    if (calls.size() != static_cast<std::size_t>(bars) + 1) return plan;  // an endless interval
-    plan.resultFrame = firstFrameAt(timeOf(calls.back(), dt) + play_rules::kEndDelay, dt, calls.back() + 1);
+    if (calls.empty() || static_cast<long long>(calls.size()) != barCalls)
+        return plan;  // an endless interval
+    const long long stop =
+        settings.loop
+            ? kNever
+            : firstFrameAt(timeOf(calls.back(), dt) + practice_rules::atSpeed(play_rules::kEndDelay, speed),
+                           dt, calls.back() + 1);
+    plan.resultFrame = settings.loop ? 0 : stop;
 
     // Where the nearest frame to the target height lies, counted from the spawn frame: the tap
     // sent with frame spawn + m + 1 sees the height of frame spawn + m.
     const double target = (play_rules::kSpawnY - play_rules::kPerfectMiddleY) /
-                              (play_rules::kSpawnY - play_rules::kEndY) * play_rules::kFallSeconds +
+                              (play_rules::kSpawnY - play_rules::kEndY) * fall +
                           offset;
 
-    for (int32_t j = 0; j < bars; ++j) {
-        const Bar& bar = score.leadBars[static_cast<std::size_t>(j)];
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+        if (steps[c].end) continue;
+        const Bar& bar = score.leadBars[static_cast<std::size_t>(steps[c].bar)];
         // A new bar takes the cursors over: a step of this bar due on that frame or later ends.
-        const long long cut = j + 1 < bars ? calls[static_cast<std::size_t>(j) + 1] : kNever;
-        long long frame = calls[static_cast<std::size_t>(j)];
+        const long long cut = c + 1 < calls.size() ? calls[c + 1] : kNever;
+        long long frame = calls[c];
         for (std::size_t i = 0; i < bar.size(); ++i) {
             if (i > 0 && frame >= cut) break;
-            if (frame >= plan.resultFrame) break;
+            if (frame >= stop) break;
             const std::string name = noteName(bar[i]);
             if (play_rules::laneOf(name)) {
                 PlannedTap tap;
                 tap.spawnFrame = frame;
                 tap.note = name;
                 tap.key = play_rules::keyOfNote(name + ".mp3");
-                // The end of the fall removes the note in the frame that reaches spawn + 2.0 s,
+                // The end of the fall removes the note in the frame that reaches spawn + the fall,
                 // after that frame's input: a tap sent with that frame still meets it.
-                const long long gone =
-                    firstFrameAt(timeOf(frame, dt) + play_rules::kFallSeconds, dt, frame + 1);
+                const long long gone = firstFrameAt(timeOf(frame, dt) + fall, dt, frame + 1);
                 long long m = static_cast<long long>(std::floor(target / dt));
                 if (std::fabs(double(m + 1) * dt - target) < std::fabs(double(m) * dt - target)) ++m;
                 m = std::clamp<long long>(m, 0, gone - frame - 1);
                 tap.tapFrame = frame + m + 1;
-                tap.heightAtTap = heightAfter(timeOf(frame + m, dt) - timeOf(frame, dt));
-                if (keyPoint(tap.key, tap.x, tap.y) && tap.tapFrame <= plan.resultFrame)
+                tap.heightAtTap = heightAfter(timeOf(frame + m, dt) - timeOf(frame, dt), fall);
+                if (keyPoint(tap.key, tap.x, tap.y) && tap.tapFrame <= stop)
                     plan.taps.push_back(tap);
                 else
                     ++plan.skipped;
             }
             if (i + 1 < bar.size()) {
-                const double wait = sanitize(play_rules::gapSeconds(noteGap(bar[i])));
+                const double wait =
+                    sanitize(practice_rules::atSpeed(play_rules::gapSeconds(noteGap(bar[i])), speed));
                 frame = firstFrameAt(timeOf(frame, dt) + wait, dt, frame);
                 if (frame == kNever) break;
             }

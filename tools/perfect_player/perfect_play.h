@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "game/challenge/practice_rules.h"
 #include "game/challenge/score_parser.h"
 
 namespace perfect_play {
@@ -29,14 +30,25 @@ struct PlannedTap {
 
 struct Plan {
     std::vector<PlannedTap> taps;  // in tap order (spawn order within a frame)
-    long long resultFrame = 0;     // the frame in which the result screen replaces the play scene
+    long long resultFrame = 0;     // the frame in which the result screen replaces the play scene;
+                                   // 0 for a loop, which runs until the player stops it
     int skipped = 0;               // lead notes that appear but cannot be met (no key, or too late)
+};
+
+// A practice run to plan: its settings (speed, bar range, loop; wait mode and speed-up are not
+// modelled) and, with loop, how many passes of the range to plan.
+struct Practice {
+    practice_rules::Settings settings;
+    int passes = 1;
 };
 
 // Plans the taps for `score` when the play scene is built during frame `buildFrame` of a run with
 // step `dt` seconds. `offset` (seconds) shifts every tap from the moment the note crosses y = 310
-// (0: the nearest frame; the judgement bands lie about -0.15, -0.11, +0.11 and +0.15 s away).
-Plan planTaps(const ParsedScore& score, double dt, long long buildFrame, double offset = 0.0);
+// (0: the nearest frame; at full speed the judgement bands lie about -0.15, -0.11, +0.11 and
+// +0.15 s away, at a lower speed as much longer as the fall). `practice`: the run's settings (by
+// default a challenge run).
+Plan planTaps(const ParsedScore& score, double dt, long long buildFrame, double offset = 0.0,
+              const Practice& practice = {});
 
 // Where a finger lands on a key of the one-octave keyboard: low on a white key (under the black
 // keys), in the middle of a black one. False for a name that is no key.
