@@ -287,6 +287,13 @@ void Director::noteOn(int note, int velocity) {
 void Director::noteOff(int note) {
     queue(state_->input, {InputKind::NoteOff, note, {}, {}, 0});
 }
+void Director::dispatchInputNow() {
+    State& s = *state_;
+    if (!s.looping || s.inFrame || s.next || !s.running || s.input.empty()) return;
+    s.inFrame = true;  // a handler that asks for a frame or for more input waits for the next one
+    s.dispatchInput();
+    s.inFrame = false;
+}
 bool Director::keyboardInUse() const {
     return state_->keys.keyboardInUse();
 }

@@ -76,6 +76,12 @@ public:
     void keyUp(const std::string& key);
     void noteOn(int note, int velocity);
     void noteOff(int note);
+    // Hands the input queued so far to the running scene now, between frames, rather than in the
+    // next frame: a host on the real clock calls it as input arrives, so a key sounds at once
+    // instead of up to a frame later (what a press judges still stands where the last frame drew
+    // it). A fixed-step host never calls it, so its runs see input in the frames they always did.
+    // Does nothing inside a frame, while the loop is stopped or while a scene switch waits.
+    void dispatchInputNow();
     // True from a computer key press until the next finger comes down.
     bool keyboardInUse() const;
     // The gain of the touch whose began handler is running now (1 outside one). The engine's effect

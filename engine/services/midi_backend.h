@@ -3,6 +3,7 @@
 // or a test's fake) implements it. Main thread.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,9 @@ public:
     virtual void close(const std::string& port) = 0;
     // The next message received on the open `port` (status byte first), or false when none waits.
     virtual bool nextMessage(const std::string& port, std::vector<unsigned char>& message) = 0;
+    // `notice` is called, on the backend's own receiving thread, each time a message arrives on an
+    // open port, so that a waiting main thread can wake and read it at once. Set before any open().
+    virtual void setArrivalNotice(std::function<void()> notice) { (void)notice; }
 };
 
 }  // namespace engine

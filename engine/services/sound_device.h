@@ -3,6 +3,7 @@
 // card: it mixes into memory as the engine clock advances); both mix with engine::Mixer.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     // Called once per frame on the main thread with the frame's dt in seconds: releases ended
     // voices (and, for a device without a sound card, mixes that much sound).
     virtual void advance(double dt) = 0;
+
+    // Voices that have produced their first mixed frame so far; any thread (the event-to-sound
+    // benchmark watches it). 0 for a device that does not count them.
+    virtual std::uint64_t voicesBegun() const { return 0; }
 
     virtual void pauseMusic() {}
     virtual void resumeMusic() {}

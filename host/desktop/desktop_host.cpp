@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -120,6 +121,7 @@ private:
     void askForContext(const engine::ContextAttributes& attributes);
     std::shared_ptr<engine::View> makeView(const std::string& title);
     void loop();
+    void waitForNextTurn(const FrameClock& clock);
     void handleEvent(const SDL_Event& event);
     void runCommand(const ScriptCommand& command);
     void runCapture(const ScriptCommand& command);
@@ -136,6 +138,8 @@ private:
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Application> app_;
     std::unique_ptr<engine::MidiWatcher> midi_;  // null in headless runs and without a MIDI system
+    Uint32 midiArrived_ = 0;                     // the SDL event the MIDI thread wakes the loop with
+    double hostTime_ = 0.0;                      // of the current loop turn
     std::weak_ptr<engine::SdlWindowView> window_;
     bool background_ = false;
     bool quit_ = false;
@@ -200,8 +204,10 @@ std::shared_ptr<engine::View> DesktopHost::makeView(const std::string& title) {
             logTagged(engine::LogPriority::Error, "host", "cannot make the headless view: %s", error.c_str());
         return view;
     }
-    // A fixed-step run goes as fast as it can: waiting for the vertical blank would only slow it.
-    auto view = engine::SdlWindowView::create(title, options_.fixedDt <= 0.0, error);
+    // No waiting for the vertical blank: a fixed-step run goes as fast as it can, and a real-time
+    // run paces its frames itself, waiting on input between them (see waitForNextTurn), where a
+    // present held up to the next blank would keep a key press waiting for as long.
+    auto view = engine::SdlWindowView::create(title, false, error);
     if (!view) {
         logTagged(engine::LogPriority::Error, "host", "cannot open the window: %s", error.c_str());
         return nullptr;
@@ -242,6 +248,10 @@ void DesktopHost::toggleFullscreen() {
 }
 
 void DesktopHost::handleEvent(const SDL_Event& event) {
+    if (midiArrived_ != 0 && event.type == midiArrived_) {
+        if (midi_) midi_->poll(hostTime_);
+        return;
+    }
     if (touches_.handle(event, window_.lock().get(), background_, director())) return;
     // F11 is the window's, as in every desktop program: the game never sees it.
     if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) &&
@@ -372,6 +382,7 @@ void DesktopHost::loop() {
         // stop), so the first frame back measures one loop turn, not the time spent away.
         const double dt = clock.beginTurn();
         const double hostTime = clock.hostTime();
+        hostTime_ = hostTime;
 
         if (!options_.headless) {
             SDL_Event event;
@@ -401,6 +412,28 @@ void DesktopHost::loop() {
 
         if (director().hasEnded() || quit_ || g_stopRequested.load()) break;
         clock.endTurn();
+        waitForNextTurn(clock);
+    }
+}
+
+// Between the frames of a real-time run the loop waits on input rather than sleeping, and hands
+// each key, MIDI note and touch to the game as it arrives: its note starts sounding in the next
+// sound-card period instead of after the next frame (up to 17 ms later). A headless run has no
+// input but its script, which runs at the start of a turn.
+void DesktopHost::waitForNextTurn(const FrameClock& clock) {
+    if (clock.fixedStep()) return;
+    if (options_.headless) {
+        SDL_Delay(static_cast<Uint32>(clock.secondsLeft() * 1000.0));
+        return;
+    }
+    for (double left = clock.secondsLeft(); left > 0.0; left = clock.secondsLeft()) {
+        SDL_Event event;
+        if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left * 1000.0)))) continue;
+        do {
+            handleEvent(event);
+        } while (SDL_PollEvent(&event));
+        if (!background_) director().dispatchInputNow();
+        if (director().hasEnded() || quit_ || g_stopRequested.load()) return;
     }
 }
 
@@ -432,6 +465,17 @@ void DesktopHost::startMidi() {
     if (options_.headless) return;
     auto backend = engine::createRtMidiBackend();
     if (!backend) return;
+    // Each message wakes the loop where it waits between frames (SDL_PushEvent is thread-safe).
+    midiArrived_ = SDL_RegisterEvents(1);
+    if (midiArrived_ != static_cast<Uint32>(-1)) {
+        backend->setArrivalNotice([type = midiArrived_] {
+            SDL_Event event{};
+            event.type = type;
+            SDL_PushEvent(&event);
+        });
+    } else {
+        midiArrived_ = 0;
+    }
     engine::MidiWatcher::Sink sink;
     // In the background nothing new is pressed (as with fingers); releases still go through.
     sink.pressed = [this](int note, int velocity) {

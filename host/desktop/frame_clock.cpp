@@ -47,7 +47,11 @@ void FrameClock::endTurn() {
         statsWork_ = 0.0;
         statsStart_ = now;
     }
-    if (spent < kFramePeriod) SDL_Delay(static_cast<Uint32>((kFramePeriod - spent) * 1000.0));
+}
+
+double FrameClock::secondsLeft() const {
+    if (fixedStep()) return 0.0;
+    return std::max(0.0, kFramePeriod - seconds(SDL_GetPerformanceCounter() - turnStart_));
 }
 
 }  // namespace host

@@ -149,3 +149,30 @@ TEST_F(KeyInputTest, TheScreenLearnsWhenTheComputerKeyboardComesIntoUseAndGoesOu
 }
 
 }  // namespace
+
+// A host on the real clock hands input over as it arrives: the press reaches its widget before
+// the next frame, and the frame after it sees nothing twice. While a scene switch waits, input
+// stays queued for the frame that makes the switch.
+TEST_F(KeyInputTest, InputHandedOverBetweenFramesReachesTheWidgetAtOnce) {
+    frame();
+    const long long frames = stage.director.frameCount();
+    stage.director.keyDown("A");
+    stage.director.noteOn(60, 127);  // a MIDI note on the same widget: a second finger
+    stage.director.dispatchInputNow();
+    EXPECT_TRUE(screen->buttons["A"]->isPressed());
+    EXPECT_EQ(stage.director.frameCount(), frames);
+    stage.director.keyUp("A");
+    stage.director.noteOff(60);
+    stage.director.dispatchInputNow();
+    EXPECT_FALSE(screen->buttons["A"]->isPressed());
+    frame();
+    EXPECT_EQ(screen->log,
+              (std::vector<std::string>{"A:began", "A:began", "A:ended", "A:click", "A:ended", "A:click"}));
+
+    stage.director.replaceScene(Scene::create());
+    stage.director.keyDown("D");
+    stage.director.dispatchInputNow();
+    EXPECT_FALSE(screen->buttons["D"]->isPressed());  // kept for the new scene's first frame
+    frame();
+    EXPECT_FALSE(screen->buttons["D"]->isPressed());
+}

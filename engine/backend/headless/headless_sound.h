@@ -29,6 +29,7 @@ public:
     // Mixes the frames that bring the mixed length to round(sum of dt * rate), in 256-frame
     // blocks as a sound card's callback would, asking the stop predicate between blocks. Main thread.
     void advance(double dt) override;
+    std::uint64_t voicesBegun() const override { return mixer_.voicesBegun(); }
 
     // The whole mix so far as interleaved 16-bit stereo (only kept when a WAV file was asked for).
     const std::vector<std::int16_t>& recording() const { return recording_; }

@@ -1,11 +1,15 @@
-// RtMidi input ports: one RtMidiIn lists the sequencer's ports, one more per open port receives.
-// RtMidi reports failures by throwing RtMidiError; none of them leaves this file.
+// RtMidi input ports: one RtMidiIn lists the sequencer's ports, one more per open port receives
+// on RtMidi's thread into a queue of its own and calls the arrival notice. RtMidi reports failures
+// by throwing RtMidiError; none of them leaves this file.
 #include "engine/backend/rtmidi/rtmidi_midi_backend.h"
 
 #include <RtMidi.h>
 #include <unistd.h>
 
+#include <deque>
+#include <functional>
 #include <map>
+#include <mutex>
 
 #include "engine/core/log.h"
 
@@ -15,6 +19,26 @@ namespace {
 
 constexpr const char* kSequencerDevice = "/dev/snd/seq";
 constexpr const char* kClientName = "pianogame";
+constexpr std::size_t kMaxQueuedMessages = 4096;  // a port nobody reads must not grow without bound
+
+// One open port: RtMidi's thread pushes, the main thread pops.
+struct OpenPort {
+    std::unique_ptr<RtMidiIn> input;
+    std::mutex mutex;
+    std::deque<std::vector<unsigned char>> messages;
+    std::function<void()> notice;
+
+    static void received(double, std::vector<unsigned char>* message, void* self) {
+        auto& port = *static_cast<OpenPort*>(self);
+        if (!message || message->empty()) return;
+        {
+            std::lock_guard<std::mutex> lock(port.mutex);
+            if (port.messages.size() >= kMaxQueuedMessages) return;
+            port.messages.push_back(*message);
+        }
+        if (port.notice) port.notice();
+    }
+};
 
 class RtMidiBackend : public MidiBackend {
 public:
@@ -40,10 +64,14 @@ public:
             const unsigned count = lister_->getPortCount();
             for (unsigned i = 0; i < count; ++i) {
                 if (lister_->getPortName(i) != port) continue;
-                auto input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kClientName);
-                input->ignoreTypes(true, true, true);  // no system exclusive, timing or active sensing
-                input->openPort(i, kClientName);
-                open_[port] = std::move(input);
+                auto opened = std::make_unique<OpenPort>();
+                opened->notice = notice_;
+                opened->input = std::make_unique<RtMidiIn>(RtMidi::LINUX_ALSA, kClientName);
+                opened->input->ignoreTypes(true, true,
+                                           true);  // no system exclusive, timing or active sensing
+                opened->input->setCallback(&OpenPort::received, opened.get());
+                opened->input->openPort(i, kClientName);
+                open_[port] = std::move(opened);
                 return true;
             }
         } catch (const RtMidiError& e) {
@@ -53,23 +81,34 @@ public:
         return false;
     }
 
-    void close(const std::string& port) override { open_.erase(port); }
+    // Closing the port first stops RtMidi's thread, so no callback runs on the port once it is gone.
+    void close(const std::string& port) override {
+        auto it = open_.find(port);
+        if (it == open_.end()) return;
+        try {
+            it->second->input->closePort();
+        } catch (const RtMidiError&) {
+        }
+        it->second->input.reset();
+        open_.erase(it);
+    }
 
     bool nextMessage(const std::string& port, std::vector<unsigned char>& message) override {
         auto it = open_.find(port);
         if (it == open_.end()) return false;
-        try {
-            message.clear();
-            it->second->getMessage(&message);
-            return !message.empty();
-        } catch (const RtMidiError&) {
-            return false;
-        }
+        std::lock_guard<std::mutex> lock(it->second->mutex);
+        if (it->second->messages.empty()) return false;
+        message = std::move(it->second->messages.front());
+        it->second->messages.pop_front();
+        return true;
     }
+
+    void setArrivalNotice(std::function<void()> notice) override { notice_ = std::move(notice); }
 
 private:
     std::unique_ptr<RtMidiIn> lister_;
-    std::map<std::string, std::unique_ptr<RtMidiIn>> open_;
+    std::map<std::string, std::unique_ptr<OpenPort>> open_;
+    std::function<void()> notice_;
 };
 
 }  // namespace

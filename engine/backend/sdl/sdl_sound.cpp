@@ -71,6 +71,7 @@ public:
     }
 
     void advance(double) override { mixer_->collect(); }
+    std::uint64_t voicesBegun() const override { return mixer_->voicesBegun(); }
 
 private:
     static void callback(void* self, Uint8* stream, int length) {
