@@ -31,7 +31,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kPresses = 60;
+constexpr int kPresses = 100;
 constexpr double kFirstPress = 14.0;  // seconds after the start: the free-play screen is up by then
 
 // XTest comes with the X server's client libraries (libXtst), loaded at run time so the build needs

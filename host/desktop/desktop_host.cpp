@@ -122,6 +122,7 @@ private:
     std::shared_ptr<engine::View> makeView(const std::string& title);
     void loop();
     void waitForNextTurn(const FrameClock& clock);
+    void handInputNow();
     void handleEvent(const SDL_Event& event);
     void runCommand(const ScriptCommand& command);
     void runCapture(const ScriptCommand& command);
@@ -408,6 +409,7 @@ void DesktopHost::loop() {
         }
         engine_->effects().advance(dt);  // sound effects keep playing in the background
         for (const ScriptCommand* capture : captures) runCapture(*capture);
+        if (!clock.fixedStep()) handInputNow();
         if (engine::View* view = director().view(); view && !background_) view->renderer().present();
 
         if (director().hasEnded() || quit_ || g_stopRequested.load()) break;
@@ -416,10 +418,16 @@ void DesktopHost::loop() {
     }
 }
 
-// Between the frames of a real-time run the loop waits on input rather than sleeping, and hands
-// each key, MIDI note and touch to the game as it arrives: its note starts sounding in the next
-// sound-card period instead of after the next frame (up to 17 ms later). A headless run has no
-// input but its script, which runs at the start of a turn.
+// A real-time run hands each key, MIDI note and touch to the game as it arrives: between drawing
+// and showing a frame, and while it waits for the next one. Its note then starts
+// sounding in the next sound-card period instead of after the next frame (up to 17 ms later).
+void DesktopHost::handInputNow() {
+    if (options_.headless) return;  // no input but the script, which runs at the start of a turn
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handleEvent(event);
+    if (!background_) director().dispatchInputNow();
+}
+
 void DesktopHost::waitForNextTurn(const FrameClock& clock) {
     if (clock.fixedStep()) return;
     if (options_.headless) {
@@ -429,10 +437,8 @@ void DesktopHost::waitForNextTurn(const FrameClock& clock) {
     for (double left = clock.secondsLeft(); left > 0.0; left = clock.secondsLeft()) {
         SDL_Event event;
         if (!SDL_WaitEventTimeout(&event, static_cast<int>(std::ceil(left * 1000.0)))) continue;
-        do {
-            handleEvent(event);
-        } while (SDL_PollEvent(&event));
-        if (!background_) director().dispatchInputNow();
+        handleEvent(event);
+        handInputNow();
         if (director().hasEnded() || quit_ || g_stopRequested.load()) return;
     }
 }
