@@ -5,11 +5,11 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/internal/touch_dispatcher.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/renderer.h"
-#include "engine/core/touch_dispatcher.h"
 #include "engine/core/view.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "tests/unit/engine_test_fakes.h"

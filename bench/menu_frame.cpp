@@ -14,7 +14,7 @@
 #include "engine/core/node.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
-#include "engine/services/http_transport.h"
+#include "engine/services/net/http_transport.h"
 #include "game/menu/main_scene.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include "engine/core/view.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
-#include "engine/services/http_transport.h"
+#include "engine/services/net/http_transport.h"
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
 #include "game/app/text_helpers.h"

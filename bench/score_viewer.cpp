@@ -17,7 +17,7 @@
 #include "engine/core/view.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "game/app/session.h"
 #include "game/notation/game_puzi.h"
 

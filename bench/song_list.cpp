@@ -18,8 +18,8 @@
 #include "engine/core/director.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
-#include "engine/services/http_transport.h"
-#include "engine/services/key_value_store.h"
+#include "engine/services/net/http_transport.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/table_view.h"
 #include "game/challenge/select_scene.h"
 

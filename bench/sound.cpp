@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "engine/backend/headless/headless_sound.h"
-#include "engine/services/audio_log.h"
-#include "engine/services/effect_player.h"
-#include "engine/services/files.h"
-#include "engine/services/mixer.h"
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/audio_log.h"
+#include "engine/services/sound/effect_player.h"
+#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/sound_decoder.h"
+#include "engine/services/store/files.h"
 
 namespace {
 

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/core/action_manager.h"
+#include "engine/core/internal/action_manager.h"
+#include "engine/core/internal/key_router.h"
+#include "engine/core/internal/touch_dispatcher.h"
 #include "engine/core/json_text.h"
-#include "engine/core/key_router.h"
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
 #include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"
-#include "engine/core/touch_dispatcher.h"
 
 namespace engine {
 

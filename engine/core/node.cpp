@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/core/action_manager.h"
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
+#include "engine/core/internal/action_manager.h"
 #include "engine/core/log.h"
 #include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"

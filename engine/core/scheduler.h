@@ -13,8 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/internal/node_bound_list.h"
 #include "engine/core/node.h"
-#include "engine/core/node_bound_list.h"
 
 namespace engine {
 

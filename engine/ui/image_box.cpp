@@ -3,7 +3,7 @@
 
 #include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/picture.h"
 
 namespace engine {

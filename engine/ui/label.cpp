@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "engine/engine.h"
-#include "engine/services/files.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 #include "engine/ui/picture.h"
 
 namespace engine {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/node.h"
-#include "engine/services/font_renderer.h"
+#include "engine/services/pictures/font_renderer.h"
 
 namespace engine {
 

@@ -4,8 +4,8 @@
 #include "engine/core/log.h"
 #include "engine/core/renderer.h"
 #include "engine/engine.h"
-#include "engine/services/sprite_frame_cache.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/sprite_frame_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include "engine/core/log.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 #include "game/app/loading_scene.h"
 #include "game/app/notes.h"
 

@@ -5,7 +5,7 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/engine.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/picture.h"
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"

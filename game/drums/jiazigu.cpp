@@ -7,7 +7,7 @@
 #include "engine/core/director.h"
 #include "engine/core/touch.h"
 #include "engine/engine.h"
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"

@@ -8,7 +8,7 @@
 #include "engine/core/director.h"
 #include "engine/core/touch.h"
 #include "engine/engine.h"
-#include "engine/services/http_client.h"
+#include "engine/services/net/http_client.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"

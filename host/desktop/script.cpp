@@ -12,7 +12,7 @@
 #include <limits>
 #include <sstream>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 
 namespace host {
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "host/score_server/score_site.h"
 
 namespace scoreserver {

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "engine/backend/sdl/sdl_image_decoder.h"
-#include "engine/services/mixer.h"
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/sound_decoder.h"
 
 namespace {
 void check(bool ok) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "engine/backend/headless/headless_sound.h"
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/sound_decoder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/drums/jiazigu.h"

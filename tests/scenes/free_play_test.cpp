@@ -8,7 +8,7 @@
 
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/core/log.h"
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"

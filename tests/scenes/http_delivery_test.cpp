@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../unit/loopback_server.h"
-#include "engine/services/http_client.h"
+#include "engine/services/net/http_client.h"
 #include "scene_harness.h"
 
 namespace {

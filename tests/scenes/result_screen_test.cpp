@@ -5,7 +5,7 @@
 
 #include "challenge_fixture.h"
 #include "engine/core/log.h"
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"

@@ -11,9 +11,9 @@
 
 #include "../unit/loopback_server.h"
 #include "engine/core/actions.h"
-#include "engine/services/files.h"
-#include "engine/services/http_client.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/net/http_client.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 #include "engine/ui/button.h"
 #include "engine/ui/image_box.h"
 #include "engine/ui/label.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/table_view.h"

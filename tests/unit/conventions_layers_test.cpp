@@ -25,15 +25,17 @@ std::string readFile(const fs::path& path) {
 
 // A library of the build made by piano_layer(NAME SOURCES GLOB LINKS ...).
 struct Layer {
-    std::string sources;             // "engine/core/*.cpp"
-    std::vector<std::string> links;  // the engine libraries it links
+    std::vector<std::string> sources;  // "engine/core/*.cpp", ...
+    std::vector<std::string> links;    // the engine libraries it links
 };
 
 std::map<std::string, Layer> buildLayers(const std::string& cmake) {
     std::map<std::string, Layer> layers;
-    const std::regex call(R"(piano_layer\((\w+)\s+SOURCES\s+(\S+)\s+LINKS\s+([^)]*)\))");
+    const std::regex call(R"(piano_layer\((\w+)\s+SOURCES\s+([^)]*?)\s+LINKS\s+([^)]*)\))");
     for (std::sregex_iterator it(cmake.begin(), cmake.end(), call), end; it != end; ++it) {
-        Layer layer{(*it)[2], {}};
+        Layer layer;
+        std::istringstream sources((*it)[2].str());
+        for (std::string glob; sources >> glob;) layer.sources.push_back(glob);
         std::istringstream links((*it)[3].str());
         for (std::string link; links >> link;)
             if (link.rfind("engine_", 0) == 0) layer.links.push_back(link);
@@ -62,11 +64,17 @@ TEST(ConventionsLayers, NameTheBuildsLayerLibraries) {
     const std::string conventions = readFile(source / "CONVENTIONS.md");
     ASSERT_GE(layers.size(), 4u) << "no piano_layer(...) calls found in CMakeLists.txt";
 
-    // Every engine folder is one layer library, and a backend folder's library carries its name.
+    // Every engine folder is built by one layer library (the services' folders by concern by one),
+    // and a backend folder's library carries its name.
     for (const std::string& folder : engineFolders(source / "engine")) {
-        const std::string glob = folder.empty() ? "engine/*.cpp" : "engine/" + folder + "/*.cpp";
-        auto layer = std::find_if(layers.begin(), layers.end(),
-                                  [&](const auto& entry) { return entry.second.sources == glob; });
+        const bool service = folder.rfind("services/", 0) == 0;
+        const std::string glob = folder.empty() ? "engine/*.cpp"
+                                 : service      ? "engine/services/*/*.cpp"
+                                                : "engine/" + folder + "/*.cpp";
+        auto layer = std::find_if(layers.begin(), layers.end(), [&](const auto& entry) {
+            const std::vector<std::string>& globs = entry.second.sources;
+            return std::find(globs.begin(), globs.end(), glob) != globs.end();
+        });
         ASSERT_NE(layer, layers.end()) << "engine/" << folder << " is not built as a layer";
         if (folder.rfind("backend/", 0) == 0) {
             EXPECT_EQ(layer->first, "engine_backend_" + folder.substr(8)) << "engine/" << folder;

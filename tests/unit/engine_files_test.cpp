@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 
 namespace {
 

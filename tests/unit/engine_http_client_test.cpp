@@ -13,7 +13,7 @@
 #include "engine/backend/curl/curl_http_transport.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/work_tracker.h"
-#include "engine/services/http_client.h"
+#include "engine/services/net/http_client.h"
 #include "loopback_server.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "engine/core/key_router.h"
+#include "engine/core/internal/key_router.h"
 #include "engine/core/touch.h"
 #include "engine/ui/button.h"
 #include "engine_test_fakes.h"

@@ -5,7 +5,7 @@
 #include <deque>
 #include <map>
 
-#include "engine/services/midi_watcher.h"
+#include "engine/services/midi/midi_watcher.h"
 
 using namespace engine;
 

@@ -8,8 +8,8 @@
 #include <fstream>
 
 #include "engine/core/work_tracker.h"
-#include "engine/services/files.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 #include "engine/ui/image_box.h"
 #include "engine/ui/paged_view.h"
 #include "engine_test_fakes.h"

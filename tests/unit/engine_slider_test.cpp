@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <fstream>
 
-#include "engine/core/touch_dispatcher.h"
+#include "engine/core/internal/touch_dispatcher.h"
 #include "engine/core/work_tracker.h"
-#include "engine/services/files.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 #include "engine/ui/slider.h"
 #include "engine_test_fakes.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 
 namespace {
 

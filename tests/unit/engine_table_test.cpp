@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/backend/sdl/sdl_renderer.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/table_view.h"

@@ -20,10 +20,10 @@
 #include "engine/core/renderer.h"
 #include "engine/core/view.h"
 #include "engine/core/work_tracker.h"
-#include "engine/services/files.h"
-#include "engine/services/font_renderer.h"
-#include "engine/services/image_decoder.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/font_renderer.h"
+#include "engine/services/pictures/image_decoder.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 
 namespace enginetest {
 

@@ -9,9 +9,9 @@
 
 #include "engine/core/main_queue.h"
 #include "engine/core/work_tracker.h"
-#include "engine/services/files.h"
-#include "engine/services/sprite_frame_cache.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/sprite_frame_cache.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "engine_test_fakes.h"

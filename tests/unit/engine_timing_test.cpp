@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "engine/core/action_manager.h"
 #include "engine/core/actions.h"
+#include "engine/core/internal/action_manager.h"
 #include "engine/core/scheduler.h"
 #include "engine_test_fakes.h"
 

@@ -2,8 +2,8 @@
 // cancelled, clicks, pressed state, several fingers, and widgets that vanish while touched.
 #include <gtest/gtest.h>
 
-#include "engine/core/touch_dispatcher.h"
-#include "engine/services/texture_cache.h"
+#include "engine/core/internal/touch_dispatcher.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "engine_test_fakes.h"

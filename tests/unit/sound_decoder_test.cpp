@@ -1,5 +1,5 @@
 // Sound decoding from memory: WAV encodings, MP3 and Ogg from the package, damaged and foreign bytes.
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/sound_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -13,9 +13,9 @@
 
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/core/log.h"
-#include "engine/services/audio_log.h"
-#include "engine/services/effect_player.h"
-#include "engine/services/files.h"
+#include "engine/services/sound/audio_log.h"
+#include "engine/services/sound/effect_player.h"
+#include "engine/services/store/files.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/services/mixer.h"
+#include "engine/services/sound/mixer.h"
 
 namespace {
 

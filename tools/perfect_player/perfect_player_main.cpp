@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "game/challenge/score_parser.h"
 #include "tools/perfect_player/perfect_play.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/atlas_plist.h"
+#include "engine/services/pictures/atlas_plist.h"
 
 namespace {
 

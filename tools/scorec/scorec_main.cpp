@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "game/challenge/song_list.h"
 #include "tools/scorec/difficulty.h"
 #include "tools/scorec/register_check.h"

@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "game/app/notes.h"
 #include "game/app/text_helpers.h"
 #include "game/challenge/score_parser.h"

@@ -14,7 +14,7 @@
 #include <set>
 #include <string>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/site_builder.h"
 

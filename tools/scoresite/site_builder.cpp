@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "host/score_server/score_site.h"
 #include "tools/scorec/song_compiler.h"
 #include "tools/scoresite/page_renderer.h"

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/services/http_transport.h"
+#include "engine/services/net/http_transport.h"
 
 namespace engine {
 

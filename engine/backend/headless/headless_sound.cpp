@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "engine/core/log.h"
-#include "engine/services/files.h"
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/sound_decoder.h"
+#include "engine/services/store/files.h"
 
 namespace engine {
 

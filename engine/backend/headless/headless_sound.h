@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/mixer.h"
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

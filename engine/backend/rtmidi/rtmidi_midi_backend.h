@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "engine/services/midi_backend.h"
+#include "engine/services/midi/midi_backend.h"
 
 namespace engine {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/services/font_renderer.h"
+#include "engine/services/pictures/font_renderer.h"
 
 typedef struct _TTF_Font TTF_Font;
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "engine/services/image_decoder.h"
+#include "engine/services/pictures/image_decoder.h"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <SDL.h>
 
 #include "engine/core/log.h"
-#include "engine/services/mixer.h"
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/sound_decoder.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
 #include <xmmintrin.h>

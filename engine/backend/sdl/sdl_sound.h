@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

@@ -1,12 +1,12 @@
 // Sample cache and voice starts over a SoundDevice (see effect_player.h). Loads run outside the
 // cache lock, so the main thread's plays of cached samples never wait for the preload thread.
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 
 #include <exception>
 
 #include "engine/core/log.h"
-#include "engine/services/audio_log.h"
-#include "engine/services/files.h"
+#include "engine/services/sound/audio_log.h"
+#include "engine/services/store/files.h"
 
 namespace engine {
 

@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

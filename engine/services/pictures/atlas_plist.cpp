@@ -1,5 +1,5 @@
 // Sprite-frame atlases: a small, defensive reader of Apple XML property lists.
-#include "engine/services/atlas_plist.h"
+#include "engine/services/pictures/atlas_plist.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Package and writable-folder file access on top of the C++ standard library.
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 
 #include <cstdlib>
 #include <filesystem>

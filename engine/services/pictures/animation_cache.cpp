@@ -1,5 +1,5 @@
 // Named frame animations.
-#include "engine/services/animation_cache.h"
+#include "engine/services/pictures/animation_cache.h"
 
 #include <utility>
 

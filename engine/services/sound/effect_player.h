@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // Voice mixing, the look-ahead limiter and sample-rate conversion (see mixer.h).
-#include "engine/services/mixer.h"
+#include "engine/services/sound/mixer.h"
 
 #include <algorithm>
 #include <climits>

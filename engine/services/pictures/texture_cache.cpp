@@ -1,6 +1,6 @@
 // The texture cache: a main-thread map of decoded pictures, one loader thread fed by a request
 // queue, completions handed back through the main queue, and per-renderer uploads.
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -13,8 +13,8 @@
 #include "engine/core/main_queue.h"
 #include "engine/core/renderer.h"
 #include "engine/core/work_tracker.h"
-#include "engine/services/files.h"
-#include "engine/services/image_decoder.h"
+#include "engine/services/pictures/image_decoder.h"
+#include "engine/services/store/files.h"
 
 namespace engine {
 

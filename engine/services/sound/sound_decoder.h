@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/pcm_sample.h"
+#include "engine/services/sound/pcm_sample.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // MIDI ports opened and closed as they come and go; note messages handed on as presses.
-#include "engine/services/midi_watcher.h"
+#include "engine/services/midi/midi_watcher.h"
 
 #include <algorithm>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/services/midi_backend.h"
+#include "engine/services/midi/midi_backend.h"
 
 namespace engine {
 

@@ -1,11 +1,11 @@
 // The sprite-frame cache: atlases read from package plists, their frames checked against the picture.
-#include "engine/services/sprite_frame_cache.h"
+#include "engine/services/pictures/sprite_frame_cache.h"
 
 #include <utility>
 
 #include "engine/core/log.h"
-#include "engine/services/files.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
+#include "engine/services/store/files.h"
 
 namespace engine {
 

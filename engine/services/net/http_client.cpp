@@ -1,6 +1,6 @@
 // HTTP client: a queue, one worker that carries the transfers out in order, and delivery of each
 // response to the main thread through the main queue.
-#include "engine/services/http_client.h"
+#include "engine/services/net/http_client.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 // The action list: weakly held targets, start order kept, finished and stopped entries swept
 // after each pass.
-#include "engine/core/action_manager.h"
+#include "engine/core/internal/action_manager.h"
 
 #include "engine/core/actions.h"
 #include "engine/core/log.h"

@@ -1,10 +1,10 @@
 // Conversion of float samples to the 16-bit form the devices keep (see pcm_sample.h).
-#include "engine/services/pcm_sample.h"
+#include "engine/services/sound/pcm_sample.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/services/sound_device.h"
+#include "engine/services/sound/sound_device.h"
 
 namespace engine {
 

@@ -1,7 +1,7 @@
 // The key-value store on SQLite: one table of (key, value) texts, statements prepared once and every
 // key and value bound as data. Writes go in one immediate transaction per flush, so two programs on
 // the same file serialise on SQLite's lock (with a busy time-out) instead of corrupting it.
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 
 #include <sqlite3.h>
 

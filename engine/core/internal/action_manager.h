@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/core/node_bound_list.h"
+#include "engine/core/internal/node_bound_list.h"
 
 namespace engine {
 

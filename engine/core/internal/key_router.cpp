@@ -1,12 +1,12 @@
 // Key presses turned into touches on the widgets the running screen names for them.
-#include "engine/core/key_router.h"
+#include "engine/core/internal/key_router.h"
 
 #include <algorithm>
 #include <vector>
 
+#include "engine/core/internal/touch_dispatcher.h"
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
-#include "engine/core/touch_dispatcher.h"
 
 namespace engine {
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/services/http_transport.h"
+#include "engine/services/net/http_transport.h"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 // Sound decoding from memory: a small WAV reader of our own, libvorbisfile and libmpg123 with
 // memory-backed I/O callbacks. See sound_decoder.h.
-#include "engine/services/sound_decoder.h"
+#include "engine/services/sound/sound_decoder.h"
 
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "engine/core/byte_order.h"
-#include "engine/services/mixer.h"
+#include "engine/services/sound/mixer.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/core/geometry.h"
-#include "engine/services/atlas_plist.h"
+#include "engine/services/pictures/atlas_plist.h"
 
 namespace engine {
 

@@ -1,5 +1,5 @@
 // Touch routing: hit testing in drawing order, captures by finger, ended versus cancelled.
-#include "engine/core/touch_dispatcher.h"
+#include "engine/core/internal/touch_dispatcher.h"
 
 #include <vector>
 

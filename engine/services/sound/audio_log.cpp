@@ -1,5 +1,5 @@
 // Audio log writer: JSON Lines, flushed per line so a crash keeps what was requested.
-#include "engine/services/audio_log.h"
+#include "engine/services/sound/audio_log.h"
 
 #include "engine/core/json_text.h"
 
