@@ -1,6 +1,7 @@
 // The engine context: every service of the engine layer, made once by the host (or by a test)
-// and reachable from game code through Engine::get(). Services are created in dependency order
-// and destroyed in reverse.
+// and reachable through Engine::get() from the widgets (engine/ui), the game and the host, never
+// from core, the services or a backend: a service is handed what it needs when it is made.
+// Services are created in dependency order and destroyed in reverse.
 #pragma once
 
 #include <memory>

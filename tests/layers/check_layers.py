@@ -6,11 +6,14 @@ each wrong include with its file and line; exits 1 if there is any.
 
 Layers inside the engine, from the bottom up (a layer may include the ones listed after "on"):
   core       engine/core/          on nothing
-  services   engine/services/      on core
+  services   engine/services/      on core; one folder per concern (sound/, pictures/, net/,
+                                   store/, midi/), one layer
   context    engine/engine.h       on services, core
   ui         engine/ui/            on context, services, core
   backend    engine/backend/NAME/  on services, core (the small interfaces), one folder per
                                    backend (sdl, headless, curl, ...) that never includes another
+An engine folder named internal/ (engine/core/internal/: the key router, the touch dispatcher, the
+action manager, the node-bound list) is the engine's own: nothing outside engine/ includes it.
 Outside the engine: game/ on the engine above its backends; host/ on everything.
 Inside the game, from the bottom up (each also on the engine above its backends):
   game app          game/app/          the session, the text helpers, the screen names
@@ -110,9 +113,13 @@ def problems(root):
                         found.append(f"{rel}:{number}: {layer} includes SDL ({target})")
                     continue
                 # <engine/...> reaches the project's headers through the include path as well.
-                target_layer = layer_of(target if bracket == "<" else include_target(root, rel, target))
+                target_path = target if bracket == "<" else include_target(root, rel, target)
+                target_layer = layer_of(target_path)
                 if target_layer is None:
                     continue  # a system header, or one of another tree (tests, tools)
+                if "internal" in pathlib.PurePosixPath(target_path).parts[2:-1] and not rel.startswith("engine/"):
+                    found.append(f"{rel}:{number}: {layer} includes an engine internal ({target})")
+                    continue
                 if not allowed(layer, target_layer):
                     found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
     return found
@@ -146,6 +153,12 @@ def self_test():
         "game/app/session.cpp": '#include "game/keyboard/keys.h"\n#include "engine/engine.h"\n',
         "game/screens.cpp": '#include "game/menu/menu.h"\n#include "game/drums/drums.h"\n',
         "game/odd/thing.h": "",
+        "game/app/keys.cpp": '#include "engine/core/internal/key_router.h"\n#include "engine/core/node.h"\n',
+        "host/desktop/host.cpp": '#include <engine/core/internal/touch_dispatcher.h>\n',
+        "engine/ui/slider.cpp": '#include "engine/core/internal/touch_dispatcher.h"\n'
+                                '#include "engine/services/sound/mixer.h"\n',
+        "engine/core/internal/key_router.cpp": '#include "engine/core/internal/key_router.h"\n'
+                                               '#include "engine/services/sound/mixer.h"\n',
         "host/desktop/main.cpp": '#include <SDL.h>\n#include "engine/backend/sdl/sdl_sound.h"\n'
                                  '#include "game/app/app_shell.h"\n',
     }
@@ -173,6 +186,9 @@ def self_test():
         "game/drums/drums.cpp:3: game drums includes game notation (game/notation/score.h)",
         "game/app/session.cpp:1: game app includes game keyboard (game/keyboard/keys.h)",
         "game/odd/thing.h: not in a known layer (see tests/layers/check_layers.py)",
+        "game/app/keys.cpp:1: game app includes an engine internal (engine/core/internal/key_router.h)",
+        "host/desktop/host.cpp:1: host includes an engine internal (engine/core/internal/touch_dispatcher.h)",
+        "engine/core/internal/key_router.cpp:2: core includes services (engine/services/sound/mixer.h)",
     }
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
