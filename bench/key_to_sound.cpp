@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/services/effect_player.h"
+#include "engine/services/sound/effect_player.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/script.h"
 

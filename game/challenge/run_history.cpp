@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "engine/core/log.h"
-#include "engine/services/key_value_store.h"
+#include "engine/services/store/key_value_store.h"
 #include "game/challenge/run_history.h"
 
 namespace {

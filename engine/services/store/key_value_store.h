@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/services/record_table.h"
+#include "engine/services/store/record_table.h"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -1,6 +1,6 @@
 // The record tables' statements. Table and column names cannot be bound, so only names that
 // isRecordName accepts are ever put into a statement (and quoted); every value is bound as data.
-#include "engine/services/record_table.h"
+#include "engine/services/store/record_table.h"
 
 #include <sqlite3.h>
 
