@@ -1,8 +1,18 @@
 # What `cmake --install` puts under the prefix (GNUInstallDirs): the program and `scoreserver` in
-# bin/, the man page made from the program's --help by help2man.
+# bin/, the package and the score site in share/pianogame/, the man page made from the program's
+# --help by help2man. The programs find their data from their own folder, so an installed tree
+# runs wherever it is moved.
 include(GNUInstallDirs)
 
+set(PIANO_INSTALL_DATADIR ${CMAKE_INSTALL_DATADIR}/pianogame)
+file(RELATIVE_PATH piano_data_from_program ${CMAKE_INSTALL_FULL_BINDIR}
+     ${CMAKE_INSTALL_FULL_DATADIR}/pianogame)
+target_compile_definitions(pianogame PRIVATE PIANO_PACKAGE_FROM_PROGRAM="${piano_data_from_program}/assets")
+target_compile_definitions(scoreserver PRIVATE PIANO_SCORES_FROM_PROGRAM="${piano_data_from_program}/scores")
+
 install(TARGETS pianogame scoreserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/assets/ DESTINATION ${PIANO_INSTALL_DATADIR}/assets)
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/scores/ DESTINATION ${PIANO_INSTALL_DATADIR}/scores)
 
 # The man page (section 6, games) is the program's own --help and --version, so it never drifts
 # from them. Without help2man the build says so and installs no man page.

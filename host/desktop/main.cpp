@@ -4,13 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/services/files.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/options.h"
 #include "host/desktop/script.h"
 
 int main(int argc, char** argv) {
     std::vector<std::string> args(argv + 1, argv + argc);
-    host::OptionsResult parsed = host::parseOptions(args, PIANO_ASSETS_DIR);
+    // The package beside the installed program, else the source tree's (a build run where it was built).
+    host::OptionsResult parsed = host::parseOptions(
+        args, engine::Files::installedFolder(PIANO_PACKAGE_FROM_PROGRAM, PIANO_ASSETS_DIR));
     if (!parsed.ok) {
         std::fprintf(stderr, "%s\n", parsed.error.c_str());
         return 2;

@@ -60,7 +60,12 @@ std::string usage() {
            "  --http-connect-timeout S, --http-read-timeout S\n"
            "                      HTTP time-outs in seconds, in place of the game's 10 and 60\n"
            "  -h, --help          show this text\n"
-           "  --version           show the program's version\n";
+           "  --version           show the program's version\n"
+           "\n"
+           "Files:\n"
+           "  PREFIX/share/pianogame/assets   the package, found from the program's own folder (PREFIX/bin)\n"
+           "  $XDG_DATA_HOME/pianogame        the writable folder: results, the score index, score pages\n"
+           "                                  (~/.local/share/pianogame without XDG_DATA_HOME)\n";
 }
 
 OptionsResult parseOptions(const std::vector<std::string>& args, const std::string& defaultAssets) {

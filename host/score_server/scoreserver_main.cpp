@@ -7,10 +7,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/services/files.h"
 #include "host/score_server/score_server.h"
 #include "host/score_server/score_site.h"
 
 namespace {
+
+// The site installed beside the program (PREFIX/share/pianogame/scores), else the source tree's.
+std::string defaultRoot() {
+    return engine::Files::installedFolder(PIANO_SCORES_FROM_PROGRAM, PIANO_SCORES_DIR);
+}
 
 int usage(const char* problem) {
     if (problem) std::fprintf(stderr, "scoreserver: %s\n", problem);
@@ -18,14 +24,15 @@ int usage(const char* problem) {
                  "usage: scoreserver [--host ADDRESS] [--port N] [--root DIR]\n"
                  "  --host ADDRESS  address to listen on (default 127.0.0.1; 0.0.0.0 for every interface)\n"
                  "  --port N        port (default 8080; 0 picks a free one)\n"
-                 "  --root DIR      the score site, with its site.json (default: " PIANO_SCORES_DIR ")\n");
+                 "  --root DIR      the score site, with its site.json (default: %s)\n",
+                 defaultRoot().c_str());
     return problem ? 2 : 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string host = "127.0.0.1", root = PIANO_SCORES_DIR;
+    std::string host = "127.0.0.1", root = defaultRoot();
     int port = 8080;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

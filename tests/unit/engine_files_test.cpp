@@ -4,9 +4,11 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "engine/services/store/files.h"
 
@@ -59,3 +61,41 @@ TEST(FilesTest, ARelativeWritableFolderBecomesAbsolute) {
 }
 
 }  // namespace
+
+// The per-user folders follow the XDG variables, else the home folder's usual places.
+TEST(FilesTest, PerUserFoldersFollowTheXdgVariables) {
+    struct Saved {
+        const char* name;
+        std::string value;
+        bool set;
+    };
+    std::vector<Saved> saved;
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "HOME"}) {
+        const char* value = std::getenv(name);
+        saved.push_back({name, value ? value : "", value != nullptr});
+    }
+    setenv("HOME", "/home/player", 1);
+    setenv("XDG_DATA_HOME", "/x/data", 1);
+    setenv("XDG_CONFIG_HOME", "/x/config", 1);
+    EXPECT_EQ(engine::Files::defaultWritableDir(), "/x/data/pianogame/");
+    EXPECT_EQ(engine::Files::defaultConfigDir(), "/x/config/pianogame/");
+    setenv("XDG_DATA_HOME", "", 1);  // empty counts as unset
+    unsetenv("XDG_CONFIG_HOME");
+    EXPECT_EQ(engine::Files::defaultWritableDir(), "/home/player/.local/share/pianogame/");
+    EXPECT_EQ(engine::Files::defaultConfigDir(), "/home/player/.config/pianogame/");
+    for (const Saved& s : saved) s.set ? setenv(s.name, s.value.c_str(), 1) : unsetenv(s.name);
+}
+
+TEST(FilesTest, ProgramFolderIsTheFolderOfTheRunningTest) {
+    std::string folder = engine::Files::programFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(folder.back(), '/');
+    EXPECT_TRUE(fs::exists(folder + "unit_tests")) << folder;
+
+    // A folder found from the program's, as an installed tree's data is; else the fallback.
+    EXPECT_TRUE(fs::equivalent(engine::Files::installedFolder("..", "/fallback"),
+                               fs::path(folder).parent_path() / ".."));
+    EXPECT_EQ(engine::Files::installedFolder("../no/such/folder", "/fallback"), "/fallback");
+    EXPECT_EQ(engine::Files::installedFolder("unit_tests", "/fallback"),
+              "/fallback");  // a file, not a folder
+}

@@ -136,4 +136,27 @@ std::string Files::defaultWritableDir() {
     return "./pianogame-data/";
 }
 
+std::string Files::defaultConfigDir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/pianogame/";
+    if (const char* home = std::getenv("HOME"); home && *home)
+        return std::string(home) + "/.config/pianogame/";
+    return "./pianogame-config/";
+}
+
+std::string Files::programFolder() {
+    std::error_code ec;
+    fs::path program = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || program.empty()) return "";
+    return withSlash(program.parent_path().string());
+}
+
+std::string Files::installedFolder(const std::string& fromProgram, const std::string& fallback) {
+    std::string program = programFolder();
+    if (program.empty()) return fallback;
+    std::error_code ec;
+    fs::path installed = (fs::path(program) / fromProgram).lexically_normal();
+    return fs::is_directory(installed, ec) ? installed.string() : fallback;
+}
+
 }  // namespace engine

@@ -38,6 +38,15 @@ public:
 
     // The per-user default writable folder ($XDG_DATA_HOME or ~/.local/share, then "pianogame/").
     static std::string defaultWritableDir();
+    // The per-user folder of settings ($XDG_CONFIG_HOME or ~/.config, then "pianogame/"); not created.
+    static std::string defaultConfigDir();
+    // The folder of the running program's file, ending in '/' (empty when the system does not say),
+    // so an installed or moved program finds its data beside it.
+    static std::string programFolder();
+    // The folder at `fromProgram`, relative to the program's folder, when it is one (an installed
+    // tree: "../share/pianogame/assets"), else `fallback` (the source tree's, for a build run where
+    // it was built).
+    static std::string installedFolder(const std::string& fromProgram, const std::string& fallback);
 
 private:
     std::string package_;
