@@ -14,8 +14,9 @@ packages=(
 )
 if [ "${1:-test}" = test ]; then
   # window tests under a virtual X server, the fuzzer (clang with libFuzzer), the format check, the
-  # man page
-  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man)
+  # man page, the validators of the desktop entry and the AppStream entry
+  packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man desktop-file-utils
+             appstream)
 fi
 
 missing=()

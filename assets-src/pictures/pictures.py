@@ -1292,3 +1292,31 @@ def ride():
     return _pad(280, 120, lambda d: stand(d, 140, 60, 120), lambda d: cymbal(d, 140, 60, 134, 40, bell=False),
                 lambda d: g([ellipse(140, 58, 34, 24, fill="#e8b030", stroke="#a86d10", stroke_width="1.5"),
                              ellipse(134, 52, 14, 8, fill="#fff3c0")]))
+
+
+# --- the desktop icon (not in the package: tools/pictures/make_pictures.py icons) ------------------
+def app_icon():
+    """The program's icon in the menu of the desktop: the splash's sky in a rounded square, the
+    menu's big golden note and a keyboard along the bottom. Drawn at 256 x 256, kept bold enough to
+    read at 16 x 16."""
+    s = 256
+    d = Svg(s, s)
+    m, r = 8, 52
+    body = d.clip(rect(m, m, s - 2 * m, s - 2 * m, r))
+    inside = [sky(d, s, s)]
+    glow = d.radial([(0, WHITE, 0.6), (1, WHITE, 0)])
+    inside.append(ellipse(128, 96, 120, 90, fill=glow))
+    inside.append(g(keyboard_band(d, m, 178, s - 2 * m, s - 178, 40, start_k=0)))
+    d.add(g([rect(m, m + 4, s - 2 * m, s - 2 * m, r, fill=INK_SOFT, fill_opacity="0.5")],
+            filter=d.shadow(dy=3, blur=3, opacity=0.35)))
+    d.add(g(inside, clip_path=body))
+    d.add(rect(m + 2, m + 2, s - 2 * m - 4, s - 2 * m - 4, r - 2, fill="none", stroke=WHITE, stroke_width="4",
+               stroke_opacity="0.7"))
+    big = d.linear([(0, "#ffe27a"), (1, "#ff9a3c")])
+    d.add(g([g(beamed_notes(0, 0, 112, WHITE), stroke=WHITE, stroke_width="12", stroke_linejoin="round"),
+             g(beamed_notes(0, 0, 112, INK_SOFT), stroke=INK_SOFT, stroke_width="4", stroke_linejoin="round"),
+             beamed_notes(0, 0, 112, big),
+             ellipse(-8, -6, 9, 4, fill=WHITE, fill_opacity="0.7", transform="rotate(-25 -8 -6)"),
+             ellipse(76, -16, 9, 4, fill=WHITE, fill_opacity="0.7", transform="rotate(-25 76 -16)")],
+            transform="translate(86 156) rotate(-8)", filter=d.shadow(dy=4, blur=4, opacity=0.35)))
+    return d

@@ -1,9 +1,12 @@
 """The installed game: `cmake --install` of the test build into a temporary prefix puts the programs,
-the man page, the package and the score site in their places, and the installed tree, moved
-elsewhere, starts from its own package (not the source tree's) through the start-up and the menu
-exactly as the golden files pin them."""
+the man page, the package, the score site, the desktop entry, its icons and the AppStream entry in
+their places (the entries pass desktop-file-validate and appstreamcli validate), and the installed
+tree, moved elsewhere, starts from its own package (not the source tree's) through the start-up and
+the menu exactly as the golden files pin them."""
 
+import configparser
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -14,6 +17,15 @@ from test_headless import FLOW, GOLDEN, STEP
 
 BUILD = None
 CMAKE = None
+APP_ID = "org.pianogame.PianoGame"
+SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
+
+
+def validate(command):
+    """Runs a validator; returns (exit code, what it printed)."""
+    proc = subprocess.run(command, capture_output=True, text=True, timeout=60)
+    return proc.returncode, proc.stdout + proc.stderr
 
 
 class InstallTest(unittest.TestCase):
@@ -42,6 +54,41 @@ class InstallTest(unittest.TestCase):
             man = f.read()
         for option in ["headless", "fixed\\-dt", "version"]:
             self.assertIn(option, man)
+
+    def test_the_desktop_entry_names_the_program_and_its_icon(self):
+        desktop = self.path("share", "applications", APP_ID + ".desktop")
+        rc, said = validate(["desktop-file-validate", desktop])
+        self.assertEqual(rc, 0, said)
+        self.assertNotIn("error:", said)
+        entry = configparser.ConfigParser(interpolation=None)
+        entry.optionxform = str
+        entry.read(desktop, encoding="utf-8")
+        entry = entry["Desktop Entry"]
+        self.assertEqual(entry["Categories"], "Game;Education;Music;")
+        self.assertTrue(os.access(self.path("bin", entry["Exec"]), os.X_OK), entry["Exec"])
+        self.assertEqual(entry["Icon"], APP_ID)
+        icons = self.path("share", "icons", "hicolor")
+        for size in ICON_SIZES:
+            png = os.path.join(icons, "%dx%d" % (size, size), "apps", APP_ID + ".png")
+            self.assertEqual(e2e.png_size(png), (size, size), png)
+        with open(os.path.join(icons, "scalable", "apps", APP_ID + ".svg"), encoding="utf-8") as f:
+            self.assertIn("<svg", f.read())
+
+    def test_the_appstream_entry_is_valid_and_shows_the_readmes_screenshots(self):
+        metainfo = self.path("share", "metainfo", APP_ID + ".metainfo.xml")
+        rc, said = validate(["appstreamcli", "validate", "--no-net", metainfo])
+        self.assertEqual(rc, 0, said)
+        with open(metainfo, encoding="utf-8") as f:
+            text = f.read()
+        self.assertIn("<launchable type=\"desktop-id\">%s.desktop</launchable>" % APP_ID, text)
+        self.assertNotIn("@", text)  # every setting filled in
+        with open(os.path.join(SOURCE, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(pianogame VERSION (\S+)", f.read()).group(1)
+        self.assertIn("<release version=\"%s\"" % version, text)
+        shots = re.findall(r"<image>([^<]+)</image>", text)
+        self.assertGreaterEqual(len(shots), 3)
+        for url in shots:  # each one a picture of the README's, to be published with it
+            self.assertTrue(os.path.isfile(os.path.join(SOURCE, "docs", "screens", os.path.basename(url))), url)
 
     def test_the_moved_program_starts_from_its_own_package(self):
         folder = e2e.fresh_dir("installed_run")

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 # Regenerates the game's pictures, atlases and fonts into assets/ from the sources in
-# assets-src/pictures (SVG drawn by Python) and Debian's fonts. Run with Debian's python3:
+# assets-src/pictures (SVG drawn by Python) and Debian's fonts, and the desktop icons into
+# packaging/icons/. Run with Debian's python3:
 #   tools/pictures/make_pictures.py            everything
-#   tools/pictures/make_pictures.py back.png   just the named pictures (or atlases, or "fonts")
+#   tools/pictures/make_pictures.py back.png   just the named pictures (or atlases, "fonts", "icons")
 import argparse
 import os
 import shutil
@@ -13,6 +14,10 @@ import sys
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 SRC = os.path.join(ROOT, "assets-src", "pictures")
 ASSETS = os.path.join(ROOT, "assets")
+ICONS = os.path.join(ROOT, "packaging", "icons", "hicolor")
+APP_ID = "org.pianogame.PianoGame"
+# The usual sizes of the hicolor icon theme, besides the scalable SVG.
+ICON_SIZES = [16, 22, 24, 32, 48, 64, 128, 256, 512]
 RSVG = "/usr/bin/rsvg-convert"
 
 sys.path.insert(0, SRC)
@@ -46,6 +51,20 @@ def rasterise(svg_text, w, h, out_png, svg_dir, stem):
 def make_picture(name, svg_dir):
     w, h, fn = pictures.PICTURES[name]
     rasterise(fn().text(), w, h, os.path.join(ASSETS, name), svg_dir, os.path.splitext(name)[0])
+
+
+def make_icons(svg_dir):
+    """The program's icon for the desktop's menus: the SVG itself as the scalable icon, and a PNG
+    rasterised at each usual size."""
+    svg = pictures.app_icon().text()
+    scalable = os.path.join(ICONS, "scalable", "apps")
+    os.makedirs(scalable, exist_ok=True)
+    with open(os.path.join(scalable, APP_ID + ".svg"), "w", encoding="utf-8") as f:
+        f.write(svg)
+    for size in ICON_SIZES:
+        folder = os.path.join(ICONS, f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        rasterise(svg, size, size, os.path.join(folder, APP_ID + ".png"), svg_dir, "app_icon")
 
 
 def plist_for(atlas_png, frames):
@@ -208,7 +227,7 @@ def main():
                     help="where the intermediate SVG files go (default build/pictures-svg)")
     ap.add_argument("--list", action="store_true", help="list what can be made")
     args = ap.parse_args()
-    everything = sorted(pictures.PICTURES) + sorted(pictures.ATLASES) + ["fonts"]
+    everything = sorted(pictures.PICTURES) + sorted(pictures.ATLASES) + ["fonts", "icons"]
     if args.list:
         print("\n".join(everything))
         return
@@ -223,6 +242,8 @@ def main():
     for name in names:
         if name == "fonts":
             make_fonts()
+        elif name == "icons":
+            make_icons(args.svg_dir)
         elif name in pictures.ATLASES:
             make_atlas(name, args.svg_dir)
         else:
