@@ -30,12 +30,14 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/packaging/icons/ DESTINATION ${CMAKE_INSTA
 # from them. Without help2man the build says so and installs no man page.
 find_program(PIANO_HELP2MAN help2man)
 if(PIANO_HELP2MAN)
-  set(man_page ${CMAKE_BINARY_DIR}/pianogame.6)
+  # Compressed, as Debian keeps man pages (man reads it so on any system).
+  set(man_page ${CMAKE_BINARY_DIR}/pianogame.6.gz)
   add_custom_command(OUTPUT ${man_page}
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             ${PIANO_HELP2MAN} --no-info --section=6 --source=pianogame
             "--name=a piano-learning game: falling notes, two keyboards, scores and drums"
-            --output=${man_page} $<TARGET_FILE:pianogame>
+            --output=${CMAKE_BINARY_DIR}/pianogame.6 $<TARGET_FILE:pianogame>
+    COMMAND gzip -9nf ${CMAKE_BINARY_DIR}/pianogame.6
     DEPENDS pianogame
     COMMENT "Making the man page pianogame.6 from --help")
   add_custom_target(pianogame_man ALL DEPENDS ${man_page})
