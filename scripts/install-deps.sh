@@ -14,9 +14,10 @@ packages=(
 )
 if [ "${1:-test}" = test ]; then
   # window tests under a virtual X server, the fuzzer (clang with libFuzzer), the format check, the
-  # man page, the validators of the desktop entry and the AppStream entry
+  # man page, the validators of the desktop entry and the AppStream entry, the Debian package's
+  # dependencies (dpkg-shlibdeps), the score site on a web server of its own
   packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man desktop-file-utils
-             appstream)
+             appstream dpkg-dev nginx)
 fi
 
 missing=()

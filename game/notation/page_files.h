@@ -1,5 +1,6 @@
-// The page download's plain rules: which URLs a score's pages come from, how many requests a
-// selection sends, and the writable-folder file each page is stored in. No state; any thread.
+// The page download's plain rules: which URLs a score's pages come from and where each is
+// requested, how many requests a selection sends, and the writable-folder file each page is
+// stored in. No state; any thread.
 #pragma once
 
 #include <string>
@@ -22,3 +23,9 @@ int pageRequestCount(int zhang, std::size_t urlCount, std::string* why = nullptr
 // the writable folder.
 inline constexpr std::size_t kMaxPageBaseName = 200;
 std::string pageFileName(const std::string& url);
+
+// The address a page is requested from: a URL with a scheme ("http://...") as it stands; one
+// without (a static site's index lists its pages relative to itself: "../pages/a.jpg") resolved
+// against the index's own address `indexUrl`, as a browser resolves a link, so the site works
+// under any address. With no address to resolve against, `url` as it stands.
+std::string pageRequestUrl(const std::string& indexUrl, const std::string& url);

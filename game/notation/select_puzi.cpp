@@ -14,6 +14,7 @@
 #include "engine/ui/picture.h"
 #include "game/app/computer_keys.h"
 #include "game/app/navigation.h"
+#include "game/app/score_server_address.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/notation/page_files.h"
@@ -176,7 +177,7 @@ void SelectPuzi::sendPageRequest(const PageRequest& page) {
     engine::HttpClient& client = engine::Engine::get().http();
     auto request = engine::HttpRequest::create();
     request->setType(engine::HttpRequestType::Get);
-    request->setUrl(page.url);
+    request->setUrl(pageRequestUrl(scoreIndexUrl(), page.url));
     request->setData(kRequestData);
     request->setTag("gettile");
     // Bound to this list: a response that comes after the list was left is dropped unrun.

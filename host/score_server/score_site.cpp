@@ -105,12 +105,19 @@ std::string manifestJson(const SiteManifest& manifest) {
 }
 
 std::string indexJson(const SiteManifest& manifest, const std::string& base) {
+    // Without a base, from the index's folder ("korvel/") back up to the site's root.
+    std::string prefix = base + "/";
+    if (base.empty()) {
+        prefix.clear();
+        for (const char* c = kIndexPath + 1; *c; ++c)
+            if (*c == '/') prefix += "../";
+    }
     Json::Value root(Json::objectValue);
     Json::Value& data = root["data"] = Json::Value(Json::arrayValue);
     for (const SiteScore& score : manifest.scores) {
         std::string urls;
         for (const std::string& page : score.pages)
-            urls += (urls.empty() ? "" : ",") + base + "/" + urlPath(page);
+            urls += (urls.empty() ? "" : ",") + prefix + urlPath(page);
         Json::Value entry(Json::objectValue);
         entry["zhang"] = static_cast<int>(score.pages.size());
         entry["geming"] = score.title;

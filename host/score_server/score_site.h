@@ -2,6 +2,7 @@
 // relative to the root), and the score index the game reads is made from it for a base address.
 //   site.json:  {"scores": [{"title": "小星星", "pages": ["pages/xiaoxingxing_1.jpg", ...]}, ...]}
 //   the index:  {"data": [{"geming": "小星星", "zhang": 2, "url": "BASE/pages/xiaoxingxing_1.jpg,BASE/..."}]}
+//               (without a base: "../pages/xiaoxingxing_1.jpg,...", relative to the index)
 #pragma once
 
 #include <string>
@@ -31,7 +32,9 @@ bool parseManifest(const std::string& text, SiteManifest& manifest, std::string&
 std::string manifestJson(const SiteManifest& manifest);
 
 // The index for pages served under `base` ("http://host:port", no trailing slash): one element
-// per score in order, the page URLs joined by ",".
+// per score in order, the page URLs joined by ",". An empty `base` gives addresses relative to the
+// index ("../pages/..."), which the game resolves against the index's own address, so a copy of
+// the site works under any address.
 std::string indexJson(const SiteManifest& manifest, const std::string& base);
 
 // Whether `path` (relative, "/"-separated) stays inside the root: no empty, "." or ".." segment,

@@ -118,6 +118,36 @@ TEST(PageRules, UrlsOfAScore) {
     }
 }
 
+// Relative page addresses (a static site's index) resolve against the index's address, as a
+// browser resolves a link; absolute ones stand.
+TEST(PageRules, RequestUrls) {
+    const std::string index = "http://h:8/korvel/image1.php";
+    struct Case {
+        std::string indexUrl, url, expected;
+    };
+    const Case cases[] = {
+        {index, "http://other/p/a.jpg", "http://other/p/a.jpg"},
+        {index, "../pages/a.jpg", "http://h:8/pages/a.jpg"},
+        {"https://cdn.example/site/korvel/image1.php", "../pages/a.jpg",
+         "https://cdn.example/site/pages/a.jpg"},
+        {index, "pages/a.jpg", "http://h:8/korvel/pages/a.jpg"},
+        {index, "./a.jpg", "http://h:8/korvel/a.jpg"},
+        {"http://h/site/korvel/image1.php", "/pages/a.jpg", "http://h/pages/a.jpg"},
+        {"https://h/korvel/image1.php", "//cdn/p/a.jpg", "https://cdn/p/a.jpg"},
+        {index, "../../../a.jpg", "http://h:8/a.jpg"},  // never above the root
+        {index, "../p/./q/../a.jpg", "http://h:8/p/a.jpg"},
+        {index, "../p/", "http://h:8/p/"},
+        {"http://h/korvel/image1.php?x=1#top", "a.jpg?v=2", "http://h/korvel/a.jpg?v=2"},
+        {"http://h", "pages/a.jpg", "http://h/pages/a.jpg"},
+        {"", "../pages/a.jpg", "../pages/a.jpg"},  // nothing to resolve against
+        {index, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.indexUrl + " + " + c.url);
+        EXPECT_EQ(pageRequestUrl(c.indexUrl, c.url), c.expected);
+    }
+}
+
 TEST(PageRules, RequestCounts) {
     struct Case {
         int zhang;

@@ -66,6 +66,13 @@ TEST(ScoreSite, IndexReadsBackThroughTheGamesReaderWithAbsoluteUrls) {
     // A "," or a blank in a file name cannot split the list or break the URL.
     EXPECT_EQ(records[2]->url, "http://10.1.2.3:8080/pages/a%2Cb%20c.jpg");
 
+    // Without a base, relative to the index ("korvel/image1.php"), for any static host.
+    ASSERT_TRUE(parseScoreIndex(scoreserver::indexJson(manifest, ""), root));
+    records = scoreRecordsOf(scoreArrayOf(root));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0]->url, "../pages/xiaoxingxing_1.jpg,../pages/xiaoxingxing_2.jpg");
+    EXPECT_EQ(records[2]->url, "../pages/a%2Cb%20c.jpg");
+
     SiteManifest back;
     std::string error;
     ASSERT_TRUE(scoreserver::parseManifest(scoreserver::manifestJson(manifest), back, error)) << error;

@@ -1,5 +1,5 @@
 // `scoresite`: renders the score site from its sources (see site_builder.h).
-//   scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base URL] [--check]
+//   scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base-url URL] [--check]
 // Without --check it writes the site into the output folder (each file through a temporary file
 // renamed over the old one; pages no source makes any more are removed). With --check it only says
 // whether the folder holds exactly what the sources make (exit code 1 when not).
@@ -77,7 +77,8 @@ bool samePicture(const std::string& a, const std::string& b) {
 int main(int argc, char** argv) {
     std::string scores = PIANO_SOURCE_DIR "/assets-src/scores", songs = PIANO_SOURCE_DIR "/assets-src/songs";
     std::string font = PIANO_SOURCE_DIR "/assets/fonts/default.ttf", out = PIANO_SOURCE_DIR "/scores";
-    std::string base = "http://127.0.0.1:8080";
+    // No base: the index lists its pages relative to itself, so the site works under any address.
+    std::string base;
     bool check = false;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
@@ -85,22 +86,27 @@ int main(int argc, char** argv) {
             check = true;
             continue;
         }
-        std::string* target = arg == "--scores"  ? &scores
-                              : arg == "--songs" ? &songs
-                              : arg == "--font"  ? &font
-                              : arg == "--out"   ? &out
-                              : arg == "--base"  ? &base
-                                                 : nullptr;
+        std::string* target = arg == "--scores"                        ? &scores
+                              : arg == "--songs"                       ? &songs
+                              : arg == "--font"                        ? &font
+                              : arg == "--out"                         ? &out
+                              : arg == "--base-url" || arg == "--base" ? &base
+                                                                       : nullptr;
         if (!target || i + 1 >= argc) {
             std::fprintf(
                 stderr,
-                "usage: scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base URL] "
+                "usage: scoresite [--scores DIR] [--songs DIR] [--font FILE] [--out DIR] [--base-url URL] "
                 "[--check]\n");
             return 2;
         }
         *target = argv[++i];
     }
     while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (!base.empty() && base.rfind("http://", 0) != 0 && base.rfind("https://", 0) != 0) {
+        std::fprintf(stderr, "scoresite: --base-url needs an http:// or https:// address, not '%s'\n",
+                     base.c_str());
+        return 2;
+    }
 
     if (SDL_Init(0) != 0) {
         std::fprintf(stderr, "scoresite: SDL cannot start: %s\n", SDL_GetError());
