@@ -32,6 +32,19 @@ def main():
     unittest.main(argv=argv, verbosity=2)
 
 
+def take_args(*names):
+    """Takes a test's own options (each NAME VALUE) out of the command line before main(); returns
+    their values in the order named."""
+    args = sys.argv[1:]
+    values = []
+    for name in names:
+        i = args.index(name)
+        values.append(args[i + 1])
+        del args[i:i + 2]
+    sys.argv = [sys.argv[0]] + args
+    return values
+
+
 def fresh_dir(name):
     """An empty folder under the work folder (left in place after the test for inspection)."""
     path = os.path.join(ARGS.work, name)

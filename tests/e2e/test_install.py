@@ -14,7 +14,6 @@ import os
 import re
 import shutil
 import subprocess
-import sys
 import unittest
 
 import e2e_common as e2e
@@ -196,11 +195,5 @@ class DebianPackageTest(unittest.TestCase):
 
 if __name__ == "__main__":
     # --build DIR and --cmake PROGRAM are this test's own; the rest is the common set.
-    args = sys.argv[1:]
-    BUILD = args[args.index("--build") + 1]
-    CMAKE = args[args.index("--cmake") + 1]
-    for name in ["--build", "--cmake"]:
-        i = args.index(name)
-        del args[i:i + 2]
-    sys.argv = [sys.argv[0]] + args
+    BUILD, CMAKE = e2e.take_args("--build", "--cmake")
     e2e.main()

@@ -6,7 +6,6 @@ import json
 import os
 import signal
 import subprocess
-import sys
 import unittest
 import urllib.error
 import urllib.request
@@ -133,11 +132,5 @@ class BuiltInScoreServerTest(unittest.TestCase):
 
 if __name__ == "__main__":
     # --scoreserver PROGRAM and --site DIR are this test's own; the rest is the common set.
-    args = sys.argv[1:]
-    SERVER = args[args.index("--scoreserver") + 1]
-    SITE = args[args.index("--site") + 1]
-    for name in ["--scoreserver", "--site"]:
-        i = args.index(name)
-        del args[i:i + 2]
-    sys.argv = [sys.argv[0]] + args
+    SERVER, SITE = e2e.take_args("--scoreserver", "--site")
     e2e.main()

@@ -11,7 +11,6 @@ import os
 import shutil
 import socket
 import subprocess
-import sys
 import time
 import unittest
 
@@ -236,9 +235,5 @@ class StaticSiteTest(unittest.TestCase):
 
 if __name__ == "__main__":
     # --scoresite PROGRAM is this test's own; the rest is the common set.
-    args = sys.argv[1:]
-    SCORESITE = args[args.index("--scoresite") + 1]
-    i = args.index("--scoresite")
-    del args[i:i + 2]
-    sys.argv = [sys.argv[0]] + args
+    SCORESITE, = e2e.take_args("--scoresite")
     e2e.main()
