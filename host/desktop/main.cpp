@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "host/desktop/desktop_host.h"
 #include "host/desktop/options.h"
 #include "host/desktop/script.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/services/files.h"
+#include "engine/services/store/files.h"
 #include "host/score_server/score_server.h"
 #include "host/score_server/score_site.h"
 
