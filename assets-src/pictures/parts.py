@@ -391,6 +391,10 @@ def icon_play(fill=WHITE):
     return path("M30 18 C30 12 36 9 41 12 L82 44 C86 47 86 53 82 56 L41 88 C36 91 30 88 30 82 Z", fill=fill)
 
 
+def icon_pause(fill=WHITE):
+    return g([rect(24, 16, 19, 68, 8, fill=fill), rect(57, 16, 19, 68, 8, fill=fill)])
+
+
 def icon_lock(body="#ff5a5f", shackle="#c9c3dc", dark_="#b3242c"):
     return g([
         path("M30 46 V32 C30 8 70 8 70 32 V46", fill="none", stroke=shackle, stroke_width="11",

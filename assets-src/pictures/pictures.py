@@ -7,7 +7,7 @@ import math
 from parts import (COLOURS, INK, INK_SOFT, LATIN_FONT, NOTE_COLOURS, WHITE, Svg, base, beamed_notes,
                    bokeh, candy_panel, circle, dark, eighth_note, ellipse, g, icon,
                    icon_back_arrow, icon_balloon, icon_book, icon_drum, icon_lantern, icon_list, icon_lock, icon_lyre,
-                   icon_mic, icon_next, icon_piano, icon_play, icon_restart, icon_share, icon_sheet,
+                   icon_mic, icon_next, icon_pause, icon_piano, icon_play, icon_restart, icon_share, icon_sheet,
                    icon_star_face, icon_trophy, label_text, light, line, path, rand, rect,
                    sparkle, star, text, title_text)
 
@@ -846,6 +846,149 @@ def hit_bar():
                                                 (1, "#9ff6ff", 0.3)], 0, 0, 1, 0)))
     d.add(rect(0, 7, 860, 2, 1, fill=WHITE))
     return d
+
+
+# --- play scene: pause and the running display -------------------------------------------------
+@picture("pause.png", 80, 80)
+def pause_button():
+    # Beside the back button in the top bar.
+    return round_button(80, "blue", icon_pause, icon_scale=0.46)
+
+
+@picture("resume.png", 230, 84)
+def pause_resume():
+    return pill_button(230, 84, "green", "继续", icon_play, label_size=30, icon_size=40)
+
+
+@picture("pause_shade.png", 1280, 720)
+def pause_shade():
+    # Lies over the whole paused run; the pause panel and its buttons lie on it.
+    d = Svg(1280, 720)
+    d.add(rect(0, 0, 1280, 720, fill="#120a36", fill_opacity="0.62"))
+    return d
+
+
+@picture("pause_panel.png", 420, 440)
+def pause_panel():
+    # Centred on the canvas; its three buttons lie at 120, 0 and -120 from its centre, the ribbon
+    # with the word sits on its top edge.
+    d = Svg(420, 440)
+    d.add(g([rect(10, 40, 400, 390, 36, fill=d.linear([(0, "#4a3596"), (1, "#2a1d6e")]), fill_opacity="0.97",
+                  stroke=WHITE, stroke_width="5")], filter=d.shadow(dy=8, blur=10, opacity=0.45)))
+    d.add(rect(22, 52, 376, 366, 26, fill="none", stroke="#ffd23f", stroke_width="2.5", stroke_opacity="0.7"))
+    d.add(g([path("M120,14 H300 L330,46 L300,78 H120 L90,46 Z", fill=dark("blue")),
+             path("M130,8 H290 L314,42 L290,76 H130 L106,42 Z", fill=d.linear([(0, light("blue")), (1, base("blue"))]))],
+            filter=d.shadow(dy=3, blur=3, opacity=0.35)))
+    d.add(label_text(d, 210, 56, "暂停", 36, dark("blue")))
+    for x, y, r in [(80, 40, 14), (340, 40, 14)]:
+        d.add(star(x, y, r, "#ffd23f", stroke=WHITE, stroke_width="2"))
+    return d
+
+
+@picture("progress_track.png", 420, 16)
+def progress_track():
+    # In the top bar under the song's name: the way from the first bar to the result.
+    d = Svg(420, 16)
+    d.add(rect(1, 1, 418, 14, 7, fill="#1a0f44", fill_opacity="0.6", stroke=WHITE, stroke_opacity="0.45",
+               stroke_width="1.5"))
+    return d
+
+
+@picture("progress_fill.png", 420, 16)
+def progress_fill():
+    # Drawn from its left end over the track, stretched across by the share of the song played.
+    d = Svg(420, 16)
+    d.add(rect(2, 2, 416, 12, 6, fill=d.linear([(0, "#ff6fb1"), (0.5, "#ffb04a"), (1, "#ffd23f")], 0, 0, 1, 0)))
+    d.add(rect(4, 3, 412, 4, 2, fill=WHITE, fill_opacity="0.45"))
+    return d
+
+
+@picture("progress_head.png", 28, 28)
+def progress_head():
+    # Rides on the end of the fill.
+    d = Svg(28, 28)
+    d.add(circle(14, 14, 13, fill=d.radial([(0, "#fff6b0", 0.9), (1, "#fff6b0", 0)])))
+    d.add(star(14, 14, 9, "#ffd23f", stroke=WHITE, stroke_width="1.8"))
+    return d
+
+
+@picture("miss_mark.png", 64, 64)
+def miss_mark():
+    # Pops up where a lead note leaves the field untouched.
+    d = Svg(64, 64)
+    d.add(circle(32, 32, 30, fill=d.radial([(0, "#ff5a5f", 0.5), (1, "#ff5a5f", 0)])))
+    cross = "M18,18 L46,46 M46,18 L18,46"
+    d.add(g([path(cross, fill="none", stroke=WHITE, stroke_width="15", stroke_linecap="round"),
+             path(cross, fill="none", stroke="#e0344a", stroke_width="9", stroke_linecap="round")],
+            filter=d.shadow(dy=2, blur=2, opacity=0.35)))
+    return d
+
+
+@picture("key_flash.png", 58, 230)
+def key_flash_white():
+    # Laid over a white key (same size and stretch) for a moment when it is pressed with no note
+    # to judge.
+    d = Svg(58, 230)
+    d.add(rect(1, -10, 56, 238, 3, 7, fill=d.linear([(0, "#ff5a5f", 0.15), (1, "#ff5a5f", 0.55)])))
+    d.add(rect(3, 4, 52, 222, 3, 7, fill="none", stroke="#ff5a5f", stroke_width="3", stroke_opacity="0.8"))
+    return d
+
+
+@picture("key_flash_black.png", 110, 337)
+def key_flash_black():
+    # The same over a black key: only over the key itself, inside the picture's clear margins.
+    d = Svg(110, 337)
+    d.add(rect(24, -20, 62, 357, 7, 24, fill=d.linear([(0, "#ff6f8a", 0.2), (1, "#ff6f8a", 0.65)])))
+    return d
+
+
+@picture("key_badge.png", 40, 40)
+def key_badge():
+    # The computer key's cap beside a falling note while a computer keyboard plays; the letter is a
+    # label on it.
+    d = Svg(40, 40)
+    d.add(g([rect(3, 5, 34, 32, 8, fill="#b9b0dc"), rect(3, 2, 34, 32, 8, fill=WHITE, stroke="#b9b0dc",
+                                                            stroke_width="1.5")],
+            filter=d.shadow(dy=1.5, blur=1.5, opacity=0.4)))
+    return d
+
+
+def count_in_word(word, size, colours, outline, w=300, h=200):
+    d = Svg(w, h)
+    fill = d.linear([(0, colours[0]), (0.5, colours[1]), (1, colours[2])])
+    # Digits in the Latin lettering of the judgement words, words in the Chinese one.
+    font = dict(font=LATIN_FONT, weight="bold") if word.isdigit() else {}
+    d.add(title_text(d, w / 2, h / 2 + size * 0.36, word, size, fill, outline=outline, outline_w=size * 0.14,
+                     halo_w=size * 0.26, embolden=size * 0.03, **font))
+    return d
+
+
+COUNT_IN_COLOURS = (("#fff7a8", "#ffc93c", "#ff7a3c"), "#b8410f")
+
+
+@picture("count_ready.png", 300, 200)
+def count_ready():
+    return count_in_word("准备", 86, ("#d4f6ff", "#5cc9ff", "#2f7fe8"), "#1f4aa8")
+
+
+@picture("count_3.png", 300, 200)
+def count_3():
+    return count_in_word("3", 150, *COUNT_IN_COLOURS)
+
+
+@picture("count_2.png", 300, 200)
+def count_2():
+    return count_in_word("2", 150, *COUNT_IN_COLOURS)
+
+
+@picture("count_1.png", 300, 200)
+def count_1():
+    return count_in_word("1", 150, *COUNT_IN_COLOURS)
+
+
+@picture("count_go.png", 300, 200)
+def count_go():
+    return count_in_word("开始", 86, ("#d6ffb0", "#6fe05a", "#27b14a"), "#1d7a3a")
 
 
 def burst_frame(d, t):

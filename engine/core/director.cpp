@@ -13,6 +13,7 @@
 #include "engine/core/log.h"
 #include "engine/core/main_queue.h"
 #include "engine/core/node.h"
+#include "engine/core/node_clock.h"
 #include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"
 
@@ -43,11 +44,16 @@ struct Director::State {
     // gone.
     std::vector<std::weak_ptr<Scene>> adopted;
     double time = 0.0;
+    // The time the work of the frames has been brought to (time, once this frame's passes run),
+    // and the step this frame's paused-once clocks have still to take.
+    double steppedTime = 0.0;
+    double clockStep = 0.0;
     long long frames = 0;
     bool looping = true;
     bool ended = false;
     bool inFrame = false;
     std::vector<InputEvent> input;
+    std::vector<std::weak_ptr<NodeClock>> clocks;
     ActionManager actions;
     Scheduler scheduler;
     TouchDispatcher touches;
@@ -193,6 +199,9 @@ Scene* Director::runningScene() const {
 }
 
 void Director::stopFrameLoop() {
+    if (state_->looping && state_->running)
+        for (const auto& child : state_->running->children())
+            if (auto* layer = dynamic_cast<Layer*>(child.get())) layer->onBackground();
     state_->looping = false;
 }
 void Director::startFrameLoop() {
@@ -214,11 +223,21 @@ void Director::frame(double dt) {
     s.inFrame = true;
     // A switch asked for between frames takes effect before this frame runs.
     if (s.next) swapScenes();
-    if (std::isfinite(dt) && dt > 0.0) s.time += dt;
+    if (std::isfinite(dt) && dt > 0.0) {
+        s.time += dt;
+        s.clockStep = dt;
+    }
     ++s.frames;
 
     s.mainQueue.pump();
     s.dispatchInput();
+    // The paused-once clocks take this frame's step only now, so that a clock resumed by this
+    // frame's input takes it too, and one paused by it does not.
+    std::erase_if(s.clocks, [](const std::weak_ptr<NodeClock>& weak) { return weak.expired(); });
+    for (const auto& weak : s.clocks)
+        if (auto clock = weak.lock(); clock && !clock->paused) clock->time += s.clockStep;
+    s.clockStep = 0.0;
+    s.steppedTime = s.time;
     s.scheduler.update(s.time, s.frames);
     s.actions.update(s.time);
 
@@ -307,6 +326,15 @@ ActionManager& Director::actions() {
 }
 Scheduler& Director::scheduler() {
     return state_->scheduler;
+}
+void Director::addClock(const std::shared_ptr<NodeClock>& clock) {
+    if (clock) state_->clocks.push_back(clock);
+}
+double Director::steppedTime() const {
+    return state_->steppedTime;
+}
+double Director::clockStepDue() const {
+    return state_->clockStep;
 }
 
 // --- tree dump ---------------------------------------------------------------------------------

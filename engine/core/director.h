@@ -17,6 +17,7 @@ class MainQueue;
 class TouchDispatcher;
 class ActionManager;
 class Scheduler;
+struct NodeClock;
 
 class Director {
 public:
@@ -49,7 +50,9 @@ public:
     Scene* runningScene() const;
 
     // --- life cycle --------------------------------------------------------------------
-    void stopFrameLoop();  // background: frame() does nothing until startFrameLoop()
+    // Background: frame() does nothing until startFrameLoop(). Tells the running scene's layers
+    // first (Layer::onBackground).
+    void stopFrameLoop();
     void startFrameLoop();
     bool isFrameLoopRunning() const;
     void end();  // asks the host to end the program
@@ -102,6 +105,14 @@ public:
 
     ActionManager& actions();
     Scheduler& scheduler();
+    // Advances `clock` by every frame's dt from now on while it is not paused (Node::pause): in each
+    // frame after the input and before the timers. Held weakly, so it goes when its node does.
+    void addClock(const std::shared_ptr<NodeClock>& clock);
+    // The engine time the timers and actions have last been run to: time(), except between a
+    // frame's start and its timers pass, when it is the previous frame's time.
+    double steppedTime() const;
+    // This frame's dt while the clocks have still to take it (before the timers pass), else 0.
+    double clockStepDue() const;
 
 private:
     // Makes the pending scene the running one and lets the replaced ones go.

@@ -8,6 +8,7 @@
 #include "engine/core/director.h"
 #include "engine/core/internal/action_manager.h"
 #include "engine/core/log.h"
+#include "engine/core/node_clock.h"
 #include "engine/core/renderer.h"
 #include "engine/core/scheduler.h"
 #include "engine/core/touch.h"
@@ -207,7 +208,7 @@ void Node::runAction(std::shared_ptr<Action> action) {
     }
     action = ActionManager::claim(std::move(action));
     if (Director* director = this->director()) {
-        director->actions().add(*this, std::move(action), director->time());
+        director->actions().add(*this, std::move(action), workTime());
         return;
     }
     if (!waiting_) waiting_ = std::make_unique<WaitingWork>();
@@ -247,7 +248,7 @@ int Node::schedule(TimerCallback callback, double interval, unsigned repeat, dou
     }
     const int id = ++lastTimerId_;
     if (Director* director = this->director()) {
-        director->scheduler().add(*this, id, std::move(callback), interval, repeat, delay, director->time());
+        director->scheduler().add(*this, id, std::move(callback), interval, repeat, delay, workTime());
         return id;
     }
     if (!waiting_) waiting_ = std::make_unique<WaitingWork>();
@@ -283,13 +284,57 @@ void Node::cleanupTreeOn(Director* director) {
     for (auto& child : children_) child->cleanupTreeOn(director);
 }
 
+void Node::pause() {
+    if (!clock_) {
+        Director* owner = director();
+        if (!owner) {
+            logTagged(LogPriority::Warn, "engine", "pause on a node of no director's scene: ignored");
+            return;
+        }
+        // The new clock starts at the time the subtree's work was last run to (an outer clock's,
+        // or the director's), so the frame it is paused in, if its work has not run yet, is the
+        // first one it runs when it is resumed.
+        auto clock = std::make_shared<NodeClock>();
+        const NodeClock* outer = clockInTree();
+        clock->time = outer ? outer->time : owner->steppedTime();
+        clock_ = clock;
+        owner->addClock(clock_);
+    }
+    clock_->paused = true;
+}
+
+void Node::resume() {
+    if (clock_) clock_->paused = false;
+}
+
+bool Node::isPaused() const {
+    const NodeClock* clock = clockInTree();
+    return clock && clock->paused;
+}
+
+const NodeClock* Node::clockInTree() const {
+    for (const Node* node = this; node; node = node->parent_)
+        if (node->clock_) return node->clock_.get();
+    return nullptr;
+}
+
+double Node::workTime() const {
+    const Director* owner = director();
+    if (!owner) return 0.0;
+    const NodeClock* clock = clockInTree();
+    if (!clock) return owner->time();
+    // Work started by this frame's input counts from this frame's time, as on the director's clock.
+    return clock->paused ? clock->time : clock->time + owner->clockStepDue();
+}
+
 void Node::startWaitingWork(Director& director) {
     if (waiting_) {
         std::unique_ptr<WaitingWork> work = std::move(waiting_);
-        for (auto& action : work->actions) director.actions().add(*this, std::move(action), director.time());
+        const double now = clockInTree() ? workTime() : director.time();
+        for (auto& action : work->actions) director.actions().add(*this, std::move(action), now);
         for (auto& timer : work->timers)
             director.scheduler().add(*this, timer.id, std::move(timer.callback), timer.interval, timer.repeat,
-                                     timer.delay, director.time());
+                                     timer.delay, now);
     }
     for (auto& child : children_) child->startWaitingWork(director);
 }
@@ -417,6 +462,7 @@ std::shared_ptr<Node> Layer::noteTarget(int) {
     return nullptr;
 }
 void Layer::onKeyboardInUse(bool) {}
+void Layer::onBackground() {}
 
 Layer::Layer() {
     setAnchorPoint({0, 0});

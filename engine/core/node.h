@@ -17,6 +17,7 @@ namespace engine {
 
 class Action;
 class Director;
+struct NodeClock;
 class Renderer;
 class Scene;
 struct Touch;
@@ -136,6 +137,24 @@ public:
     // Stops every action and timer of this node and its whole subtree.
     void cleanupTree();
 
+    // --- pausing ----------------------------------------------------------------------------
+    // pause() holds the actions and timers of this node and its subtree where they are; resume()
+    // lets them go on as if no time had passed. From its first pause on, the subtree runs on a
+    // clock of its own that starts at the engine time of that moment and advances by every frame's
+    // dt while the node is not paused, so a subtree resumed N frames later does, frame for frame,
+    // exactly what it would have done without the pause (with a fixed step, to the bit). A node
+    // below it that has a clock of its own follows that one. Touches are not held. A node that is
+    // part of no director's scene cannot be paused (logged).
+    void pause();
+    void resume();
+    // Whether the clock this node's work runs on is held (by this node or an ancestor).
+    bool isPaused() const;
+    // The engine time this node's actions and timers run on: the nearest paused-once node's clock
+    // (itself or an ancestor), else the director's time; 0 without a director.
+    double workTime() const;
+    // That clock, or null when the node runs on the director's time.
+    const NodeClock* clockInTree() const;
+
     // --- transforms ---------------------------------------------------------------------------
     // From this node's own space (origin at its lower-left content corner) to the parent's.
     Affine nodeToParent() const;
@@ -222,6 +241,7 @@ private:
     unsigned long long lastArrival_ = 0;
     int lastTimerId_ = 0;
     std::unique_ptr<WaitingWork> waiting_;
+    std::shared_ptr<NodeClock> clock_;
 };
 
 // A screen's root: covers the 1280 x 720 canvas with its origin at the canvas origin. The game
@@ -280,6 +300,9 @@ public:
     // A computer key was pressed (true) or a finger came down (false) after the other: the screen
     // shows or hides its key-letter labels. Also called when the screen starts running.
     virtual void onKeyboardInUse(bool inUse);
+    // The program is going to the background (Director::stopFrameLoop): called just before the
+    // frame loop stops, on the main thread. Default: nothing.
+    virtual void onBackground();
 
 private:
     std::string className_;

@@ -3,6 +3,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/core/log.h"
+#include "engine/core/node_clock.h"
 
 namespace engine {
 
@@ -80,17 +81,21 @@ void Scheduler::update(double now, long long frame) {
         }
         const Scene* scene = target->scene();
         if (!scene || !scene->isActive()) continue;
-        if (now + kTimeEpsilon < e->due) continue;
+        // A paused subtree's timers stand; a subtree paused once runs on its own clock.
+        const NodeClock* clock = target->clockInTree();
+        if (clock && clock->paused) continue;
+        const double time = clock ? clock->time : now;
+        if (time + kTimeEpsilon < e->due) continue;
         if (++calls > kMaxCallsPerPass) {
             logTagged(LogPriority::Warn, "engine", "timers: more than %zu calls in one frame, rest deferred",
                       kMaxCallsPerPass);
             break;
         }
-        double dt = now - e->lastTime;
-        e->lastTime = now;
+        double dt = time - e->lastTime;
+        e->lastTime = time;
         e->lastFrame = frame;
         // The next call counts from this frame's time: overshoot is dropped.
-        e->due = now + e->interval;
+        e->due = time + e->interval;
         ++e->calls;
         if (e->repeat != kRepeatForever && e->calls > e->repeat) e->dead = true;
         // Hold the callback: it may unschedule itself, and scheduling may grow the list.

@@ -35,7 +35,9 @@ public:
     std::size_t size() const;
 
     // Calls every due timer whose target is part of an active scene, for the frame at engine time
-    // `now` (frame number `frame`). Timers scheduled during this pass are considered in it too.
+    // `now` (frame number `frame`); the timers of a subtree that has been paused run on its clock
+    // (Node::pause) and stand while it is paused. Timers scheduled during this pass are considered
+    // in it too.
     void update(double now, long long frame);
 
     void purge(const Scene& scene);

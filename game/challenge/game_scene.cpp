@@ -24,6 +24,7 @@
 #include "game/app/notes.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/pause_overlay.h"
 #include "game/challenge/play_rules.h"
 #include "game/challenge/song_list.h"
 
@@ -56,6 +57,31 @@ void addKeyLetter(engine::Node& screen, const engine::Button& key, const play_ru
     screen.addChild(letter, place.depth + 1);
     letters.push_back(letter);
 }
+
+// The key a computer-keyboard player presses for a falling note: the musical-typing letter of its
+// key, on a key cap that rides just above the note.
+std::shared_ptr<engine::Node> makeNoteKey(const engine::Picture& note) {
+    auto cap = engine::Picture::create("key_badge.png");
+    cap->setName("noteKey");
+    const engine::Size size = note.contentSize();
+    cap->setPosition(size.width / 2, size.height + 8);
+    auto letter = engine::Label::create(musicalTypingKey(semitoneOfKey(play_rules::keyOfNote(note.name()))),
+                                        "fonts/Marker Felt.ttf", 24);
+    letter->setTextColor(engine::Color{59, 39, 120, 255});
+    letter->setPosition(cap->contentSize().width / 2, cap->contentSize().height / 2 + 3);
+    cap->addChild(letter);
+    return cap;
+}
+
+const play_rules::KeyPlace* keyPlace(const std::string& name) {
+    for (const play_rules::KeyPlace& place : play_rules::keyboard())
+        if (place.name == name) return &place;
+    return nullptr;
+}
+
+// The pause button sits in the top bar beside the back button.
+constexpr float kPauseButtonX = 1110.0f;
+constexpr int kPauseOverlayDepth = 2000;
 
 void playEffect(const std::string& path) {
     engine::Engine::get().effects().play(path, false, 1.0f, 0.0f, 1.0f);
@@ -111,6 +137,13 @@ bool GameScene::init() {
         addChild(back, 1);
         backButton = back;
     }
+    if (auto pause = engine::Button::create("pause.png", "pause.png")) {
+        pause->setPosition(kPauseButtonX, 680);
+        pause->setName("pauseButton");
+        pause->setClickHandler([this](engine::Button&) { pauseRun(); });
+        addChild(pause, 1);
+        pauseButton = pause;
+    }
 
     burstSprite = cachedPicture("back.png");
     burstSprite->setPosition(22, 33);
@@ -149,6 +182,31 @@ bool GameScene::init() {
     return true;
 }
 
+void GameScene::pauseRun() {
+    if (runPaused) return;
+    runPaused = true;
+    pause();
+    pauseOverlay =
+        makePauseOverlay({[this] { resumeRun(); }, [this] { restartRun(); }, [this] { toxuanze(); }});
+    addChild(pauseOverlay, kPauseOverlayDepth);
+}
+
+void GameScene::resumeRun() {
+    if (!runPaused) return;
+    runPaused = false;
+    if (pauseOverlay) pauseOverlay->removeFromParent();
+    pauseOverlay.reset();
+    resume();
+}
+
+void GameScene::restartRun() {
+    engine::Engine::get().director().replaceScene(GameScene::createScene());
+}
+
+void GameScene::onBackground() {
+    pauseRun();
+}
+
 void GameScene::getTile(std::string /*first*/, std::string second) {
     playEffect(kCountInSample);
     const ParsedScore score = parseScoreFile(engine::Engine::get().files().read(second));
@@ -158,9 +216,11 @@ void GameScene::getTile(std::string /*first*/, std::string second) {
     // The engine counts a negative or NaN interval as 0: one bar per frame.
     schedule([this](double dt) { dropjie(dt); }, static_cast<double>(score.barInterval),
              static_cast<unsigned>(std::max(barCount, 0)), play_rules::kCountIn);
+    hud.build(*this, gequmingzi, barCount, static_cast<double>(score.barInterval));
 }
 
 void GameScene::dropjie(double /*dt*/) {
+    hud.barClockTicked();
     if (barCursor < barCount) {
         leadBar = leadBars[static_cast<std::size_t>(barCursor)];
         // A lead bar without a backing bar of its own plays without backing.
@@ -204,6 +264,7 @@ void GameScene::delaya(int32_t bar) {
             currentNote->setTag(tag);
             addChild(currentNote, play_rules::kNoteDepth);
             liveNotes.push_back(currentNote);
+            if (engine::Engine::get().director().keyboardInUse()) showNoteKey(*currentNote, true);
             currentNote->runAction(engine::moveTo(play_rules::kFallSeconds, {laneX, play_rules::kEndY}));
             runAction(engine::sequence(engine::delay(play_rules::kFallSeconds),
                                        engine::call([this, tag] { remove(tag); })));
@@ -248,19 +309,26 @@ void GameScene::remove(int tag) {
     auto found = std::find_if(liveNotes.begin(), liveNotes.end(),
                               [tag](const auto& note) { return note->tag() == tag; });
     if (found == liveNotes.end()) return;  // judged already
+    const engine::Vec2 leftAt = (*found)->position();
     (*found)->removeFromParent();
     liveNotes.erase(found);
     ++mis;
+    hud.fellUntouched(leftAt);
 }
 
 std::shared_ptr<engine::Node> GameScene::keyTarget(const engine::KeyPress& press) {
-    if (press.key == kBackKey) return backButton;
+    if (press.key == kBackKey || press.key == "P") {
+        if (!runPaused) return pauseButton;
+        return pauseOverlay ? pauseOverlay->childByName(kResumeButtonName) : nullptr;
+    }
+    if (runPaused) return nullptr;
     const int semitone = musicalTypingSemitone(press.key);
     if (semitone < 0) return nullptr;
     return childByName(kKeyOfSemitone[semitone % 12]);
 }
 
 std::shared_ptr<engine::Node> GameScene::noteTarget(int midiNote) {
+    if (runPaused) return nullptr;
     const std::string lane = laneName(midiNoteName(midiNote));
     return lane.empty() ? nullptr : childByName(lane);
 }
@@ -273,6 +341,16 @@ void GameScene::onKeyboardInUse(bool inUse) {
                 addKeyLetter(*this, *key, place, keyLetters);
     }
     for (const auto& letter : keyLetters) letter->setVisible(inUse);
+    for (const auto& note : liveNotes) showNoteKey(*note, inUse);
+}
+
+void GameScene::showNoteKey(engine::Picture& note, bool shown) {
+    std::shared_ptr<engine::Node> cap = note.childByName("noteKey");
+    if (!cap && shown) {
+        cap = makeNoteKey(note);
+        note.addChild(cap);
+    }
+    if (cap) cap->setVisible(shown);
 }
 
 void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
@@ -281,7 +359,10 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
     auto found = std::find_if(liveNotes.begin(), liveNotes.end(), [&keyName](const auto& note) {
         return play_rules::keyOfNote(note->name()) == keyName;
     });
-    if (found == liveNotes.end()) return;
+    if (found == liveNotes.end()) {
+        if (const play_rules::KeyPlace* place = keyPlace(keyName)) hud.pressedEmpty(*place);
+        return;
+    }
 
     std::shared_ptr<engine::Picture> note = *found;
     const float y = note->position().y;
@@ -306,6 +387,7 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
             ++fengood;
             break;
     }
+    hud.judged(judgement == play_rules::Judgement::Perfect || judgement == play_rules::Judgement::Good);
     runAction(engine::together(engine::call([this] { animation(); }), engine::call([this] { chugood(); })));
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
+#include "game/challenge/play_hud.h"
 #include "game/challenge/score_parser.h"
 
 namespace engine {
@@ -54,16 +55,29 @@ public:
     void toTishi();
     void toxuanze();
 
-    // Computer keys: musical typing plays the octave's twelve keys (K is C again), Escape is the
-    // back button. MIDI notes 24 ... 108 play the key of their letter, whatever the octave.
+    // Pause: the notes, the bar clock, both chains, the count-in and every effect stand where they
+    // are and no sound starts, while the pause overlay offers resume, restart and the song list.
+    // Resumed, the run goes on exactly as if it had never stood. Going to the background pauses.
+    void pauseRun();
+    void resumeRun();
+    // A new play scene of the same song.
+    void restartRun();
+    bool isRunPaused() const { return runPaused; }
+    void onBackground() override;
+
+    // Computer keys: musical typing plays the octave's twelve keys (K is C again), P and Escape
+    // pause and resume. MIDI notes 24 ... 108 play the key of their letter, whatever the octave.
+    // While the run is paused only P and Escape do something.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
     std::shared_ptr<engine::Node> noteTarget(int midiNote) override;
-    // The key letters on the keys are shown while a computer keyboard is in use.
+    // The key letters on the keys, and each falling note's key beside it, are shown while a
+    // computer keyboard is in use.
     void onKeyboardInUse(bool inUse) override;
 
     // For tests: the lead notes on screen, oldest first, and the bar counter.
     const std::vector<std::shared_ptr<engine::Picture>>& liveNotesForTest() const { return liveNotes; }
     int32_t barCountForTest() const { return barCount; }
+    const PlayHud& hudForTest() const { return hud; }
 
 private:
     std::string feedbackName;
@@ -89,4 +103,10 @@ private:
     std::vector<std::shared_ptr<engine::Picture>> liveNotes;
     std::shared_ptr<engine::Button> backButton;
     std::vector<std::shared_ptr<engine::Node>> keyLetters;
+    // Shows (made at the first need) or hides the computer key beside a falling note.
+    void showNoteKey(engine::Picture& note, bool shown);
+    std::shared_ptr<engine::Button> pauseButton;
+    std::shared_ptr<engine::Node> pauseOverlay;
+    bool runPaused = false;
+    PlayHud hud;
 };

@@ -1,6 +1,7 @@
 // Computer and MIDI keys on the screens that have keys: which note each key plays (per screen,
 // with the playing octave moved to both ends and the upper keyboard), chords, auto-repeat, the key
-// letters, Escape as the back button, and a key press judged exactly as a tap on the same frame.
+// letters, Escape as the back button (the play scene's pause: play_pause_test.cpp), and a key press
+// judged exactly as a tap on the same frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -210,15 +211,14 @@ TEST_F(Keys, TheScoreViewersKeyboardPlaysLikeTheLowerFreePlayKeyboard) {
 }
 
 TEST_F(Keys, EscapeIsEachScreensBackButton) {
-    package.addScore("fixture.xml", score("995", {note("c4", "0")}, {note("c3", "0")}));
-    lujing = "fixture.xml";
     struct Case {
         std::function<void()> open;
         const char* back;
     };
     const Case cases[] = {
-        {[&] { open<Tanzoumoshi>(); }, "MainScene"}, {[&] { open<Jiazigu>(); }, "MainScene"},
-        {[&] { open<GameScene>(); }, "SelectScene"}, {[&] { open<SelectScene>(); }, "MainScene"},
+        {[&] { open<Tanzoumoshi>(); }, "MainScene"},
+        {[&] { open<Jiazigu>(); }, "MainScene"},
+        {[&] { open<SelectScene>(); }, "MainScene"},
         {[&] { open<SelectPuzi>(); }, "MainScene"},
     };
     for (const Case& c : cases) {

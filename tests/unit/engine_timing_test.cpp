@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "engine/core/actions.h"
 #include "engine/core/internal/action_manager.h"
@@ -279,6 +280,107 @@ TEST(FrameLoop, StoppedFrameLoopFreezesClockTimersAndActions) {
     stage.frames(1, 0.25);
     EXPECT_EQ(calls, 2);
     EXPECT_FLOAT_EQ(node->position().x, 50.0f);  // picks up where it stood, no jump
+}
+
+// What a subtree does frame by frame: a falling child's height, the frames of a chain of calls,
+// and the dt a timer is handed. A run paused for some frames must give the same trace, shifted.
+struct PauseTrace {
+    std::vector<float> heights;
+    std::vector<long long> calls;
+    std::vector<double> timerDts;
+};
+
+// Runs 200 frames of 1/60 s; `pauseAt` > 0 pauses the layer in that frame's input (as a key
+// handler would) and resumes it `pauseFrames` frames later. Only the unpaused frames are traced.
+PauseTrace tracePausedRun(int pauseAt, int pauseFrames, int* siblingCalls = nullptr) {
+    Stage stage;
+    stage.frames(7, 1.0 / 60.0);
+    auto layer = Layer::create();
+    auto note = Node::create();
+    auto sibling = Node::create();
+    stage.scene->addChild(layer);
+    stage.scene->addChild(sibling);
+    layer->addChild(note);
+    note->setPosition(0, 720);
+    note->runAction(moveTo(2.0, {0, 184}));
+    PauseTrace trace;
+    std::function<void()> next = [&] {
+        trace.calls.push_back(stage.director.frameCount());
+        layer->runAction(sequence(delay(0.25), call([&] { next(); })));
+    };
+    layer->runAction(sequence(delay(0.1), call([&] { next(); })));
+    layer->schedule([&](double dt) { trace.timerDts.push_back(dt); }, 0.3);
+    if (siblingCalls) sibling->schedule([siblingCalls](double) { ++*siblingCalls; }, 0.0);
+    long long shift = 0;
+    for (int f = 1; f <= 200 + pauseFrames; ++f) {
+        if (pauseAt > 0 && f == pauseAt) layer->pause();
+        if (pauseAt > 0 && f == pauseAt + pauseFrames) layer->resume();
+        const bool held = pauseAt > 0 && f >= pauseAt && f < pauseAt + pauseFrames;
+        const std::size_t callsBefore = trace.calls.size();
+        stage.director.frame(1.0 / 60.0);
+        if (held) {
+            EXPECT_EQ(trace.calls.size(), callsBefore);
+            continue;
+        }
+        if (pauseAt > 0 && f >= pauseAt + pauseFrames) shift = pauseFrames;
+        for (std::size_t i = callsBefore; i < trace.calls.size(); ++i) trace.calls[i] -= shift;
+        trace.heights.push_back(note->position().y);
+    }
+    EXPECT_FALSE(layer->isPaused());
+    return trace;
+}
+
+TEST(Pause, APausedSubtreeResumesExactlyAsIfNoTimeHadPassed) {
+    const PauseTrace never = tracePausedRun(0, 0);
+    ASSERT_EQ(never.heights.size(), 200u);
+    for (int pauseAt : {1, 40, 61}) {
+        int siblingCalls = 0;
+        const PauseTrace paused = tracePausedRun(pauseAt, 33, &siblingCalls);
+        // Bit for bit: the same heights, the same call frames less the pause, the same timer steps.
+        EXPECT_EQ(paused.heights, never.heights) << pauseAt;
+        EXPECT_EQ(paused.calls, never.calls) << pauseAt;
+        EXPECT_EQ(paused.timerDts, never.timerDts) << pauseAt;
+        EXPECT_EQ(siblingCalls, 233) << "a node outside the subtree runs on";
+    }
+}
+
+TEST(Pause, NodesAddedWhilePausedWaitAndANodeOfNoSceneCannotPause) {
+    Stage stage;
+    auto layer = Layer::create();
+    stage.scene->addChild(layer);
+    stage.frames(4, 0.25);
+    layer->pause();
+    EXPECT_TRUE(layer->isPaused());
+    auto child = Node::create();
+    layer->addChild(child);
+    EXPECT_TRUE(child->isPaused());
+    child->runAction(moveTo(1.0, {100, 0}));
+    stage.frames(4, 0.25);
+    EXPECT_FLOAT_EQ(child->position().x, 0.0f);
+    EXPECT_DOUBLE_EQ(child->workTime(), 1.0);
+    layer->resume();
+    stage.frames(2, 0.25);
+    EXPECT_FLOAT_EQ(child->position().x, 50.0f);
+    EXPECT_DOUBLE_EQ(child->workTime(), 1.5);
+    EXPECT_DOUBLE_EQ(stage.director.time(), 2.5);
+
+    auto loose = Node::create();
+    loose->pause();
+    EXPECT_FALSE(loose->isPaused());
+}
+
+TEST(FrameLoop, GoingToTheBackgroundTellsTheRunningLayers) {
+    struct Screen : Layer {
+        int backgrounds = 0;
+        void onBackground() override { ++backgrounds; }
+    };
+    Stage stage;
+    auto screen = std::make_shared<Screen>();
+    stage.scene->addChild(screen);
+    stage.director.stopFrameLoop();
+    stage.director.stopFrameLoop();  // already stopped: not told twice
+    EXPECT_EQ(screen->backgrounds, 1);
+    stage.director.startFrameLoop();
 }
 
 TEST(FrameLoop, NodesRunOnTheDirectorOfTheirScene) {

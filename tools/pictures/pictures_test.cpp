@@ -61,6 +61,9 @@ const char* const kScreenPictures[] = {
     "lock_red.png",
     // play scene
     "back_ground_b.png", "start_top.png", "Keytiao.png", "boom.png",
+    "pause.png", "resume.png", "pause_shade.png", "pause_panel.png", "progress_track.png", "progress_fill.png",
+    "progress_head.png", "miss_mark.png", "key_flash.png", "key_flash_black.png", "key_badge.png",
+    "count_ready.png", "count_3.png", "count_2.png", "count_1.png", "count_go.png",
     // result screen
     "pop_background.png", "nice.png", "pop_ge_ming.png", "perfect.png", "miss.png", "c.png", "Ratings_4.png",
     "Ratings_5.png", "Ratings_6.png", "Ratings_7.png", "restart.png", "xuanyao.png", "rexuan.png",

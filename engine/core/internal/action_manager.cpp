@@ -5,6 +5,7 @@
 #include "engine/core/actions.h"
 #include "engine/core/log.h"
 #include "engine/core/node.h"
+#include "engine/core/node_clock.h"
 
 namespace engine {
 
@@ -90,6 +91,10 @@ void ActionManager::update(double now) {
             continue;
         }
         if (!inActiveScene(*target)) continue;
+        // A paused subtree's actions stand; a subtree paused once runs on its own clock.
+        const NodeClock* clock = target->clockInTree();
+        if (clock && clock->paused) continue;
+        const double time = clock ? clock->time : now;
         if (++steps > kMaxStepsPerPass) {
             logTagged(LogPriority::Warn, "engine", "actions: more than %zu steps in one frame, rest deferred",
                       kMaxStepsPerPass);
@@ -101,7 +106,7 @@ void ActionManager::update(double now) {
             action->start(*target, e.startTime);
             e.started = true;
         }
-        bool finished = action->step(now);
+        bool finished = action->step(time);
         if (finished && !e.dead) {
             e.dead = true;
             action->stop();

@@ -34,7 +34,8 @@ public:
     std::size_t count(const Node& target) const;
     std::size_t size() const;
 
-    // Steps every action whose target is part of an active scene to engine time `now`. Actions
+    // Steps every action whose target is part of an active scene to engine time `now` (the actions
+    // of a subtree that has been paused: to its clock's time, none while it is paused). Actions
     // started during this pass (by a call step) are stepped in the same pass when already due;
     // the pass gives up after kMaxStepsPerPass steps so that endless instant chains cannot hang.
     void update(double now);
