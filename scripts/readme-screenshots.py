@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Takes the README's screenshots: one headless run of the real program at a fixed 30 Hz step
-visits every screen (menu, tutorial, song list, the play scene played by the perfect player, the
-result screen, free play with a chord held on computer keys, the drum kit, the score list and the
+visits every screen (menu, tutorial, song list, the play scene played by the perfect player and
+paused once in its count-in, the result screen, free play with a chord held on computer keys, the drum kit, the score list and the
 score viewer on the game's own score site) and writes docs/screens/NAME.png, scaled to 640 x 360.
 
 usage: readme-screenshots.py PIANOGAME PERFECT_PLAYER
@@ -51,12 +51,18 @@ def script(perfect_player):
     lines = [at(frame_at(11.5), "shot menu.png"),
              at(frame_at(12.0), "tap 525 525"),        # the tutorial picture
              at(frame_at(12.5), "shot tutorial.png"),
-             at(frame_at(13.0), "tap 525 525"),        # a tap closes it
+             at(frame_at(13.0), "tap 1200 680"),       # its back button closes it
              at(frame_at(13.5), "tap 900 450"),        # challenge mode: the song list
              at(frame_at(15.0), "shot song_list.png")]
     build = frame_at(15.5)
     lines.append(at(build, "tap 1050 515"))            # the first song's start button
-    taps, result = perfect_taps(perfect_player, build)
+    # Paused in the count-in (Escape lands with its release) and resumed a second later: the run
+    # then goes on as one built that much later, so the perfect player plans from there.
+    pause, paused = build + frame_at(2.5), frame_at(1.0)
+    lines += [at(pause, "key down Escape"), at(pause + 1, "key up Escape"),
+              at(pause + frame_at(0.5), "shot pause.png"),
+              at(pause + paused, "key down Escape"), at(pause + paused + 1, "key up Escape")]
+    taps, result = perfect_taps(perfect_player, build + paused)
     lines += taps
     # Three frames after a tap that another follows quickly, the one with the most taps in the
     # next three seconds: the judgement picture showing and the next notes falling.
@@ -127,7 +133,7 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     program, perfect_player = (os.path.abspath(p) for p in sys.argv[1:])
-    names = ["menu", "tutorial", "song_list", "play", "result", "free_play", "drum_kit", "score_list",
+    names = ["menu", "tutorial", "song_list", "play", "pause", "result", "free_play", "drum_kit", "score_list",
              "score_viewer"]
     with tempfile.TemporaryDirectory() as work:
         work = os.path.abspath(os.environ.get("SHOTS_WORK", work))

@@ -200,7 +200,7 @@ void GameScene::resumeRun() {
 }
 
 void GameScene::restartRun() {
-    engine::Engine::get().director().replaceScene(GameScene::createScene());
+    switchTo(Screen::Play);
 }
 
 void GameScene::onBackground() {

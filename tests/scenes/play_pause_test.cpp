@@ -176,4 +176,76 @@ TEST_F(PausedRun, APausedRunJudgesAndSoundsExactlyAsOneNeverPaused) {
     }
 }
 
+// The overlay's buttons: resume takes the overlay away and lets the run go on; restart builds a
+// new run of the same song (counters and count-in afresh); the list button goes to the song list.
+TEST_F(PlayPause, TheOverlaysThreeButtons) {
+    package.addScore("fixture.xml", challenge::workedExample());
+    struct Case {
+        const char* button;
+        const char* scene;
+        bool newRun;
+    };
+    const Case cases[] = {{kResumeButtonName, "GameScene", false},
+                          {kRestartButtonName, "GameScene", true},
+                          {kListButtonName, "SelectScene", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        lujing = "fixture.xml";
+        harness.director().runWithScene(GameScene::createScene());
+        const double start = harness.director().time();
+        harness.runUntil(start + 6.1);  // c4 fell untouched at 6.0; e4 falls at 6.25
+        ASSERT_EQ(mis, 1);
+        GameScene* before = game();
+        harness.tap(1110, 680);
+        ASSERT_TRUE(before->isRunPaused());
+        ASSERT_TRUE(overlayButton(c.button));
+        const std::size_t live = before->liveNotesForTest().size();
+        harness.tap(centre(*overlayButton(c.button)).x, centre(*overlayButton(c.button)).y);
+        harness.frame();
+        EXPECT_EQ(harness.sceneName(), c.scene);
+        if (std::string(c.scene) != "GameScene") continue;
+        GameScene* now = game();
+        EXPECT_EQ(now != before, c.newRun);
+        EXPECT_FALSE(now->isRunPaused());
+        EXPECT_FALSE(now->childByName(kPauseOverlayName));
+        EXPECT_EQ(mis, c.newRun ? 0 : 1);
+        EXPECT_EQ(now->liveNotesForTest().size(), c.newRun ? 0u : live);
+    }
+}
+
+// While paused the keys judge nothing: a tap on a key lands on the shade, a computer key or a
+// MIDI note does nothing, and only P and Escape resume.
+TEST_F(PlayPause, WhilePausedOnlyPAndEscapeDoAnything) {
+    package.addScore("fixture.xml", score("995", {note("c4", "0")}, {}));
+    lujing = "fixture.xml";
+    harness.director().runWithScene(GameScene::createScene());
+    harness.runUntil(harness.director().time() + 5.5);  // c4 in the perfect band
+    for (const char* key : {"P", "Escape"}) {
+        harness.director().keyDown(key);
+        harness.frame();
+        harness.director().keyUp(key);
+        harness.frame();
+        ASSERT_TRUE(game()->isRunPaused()) << key;
+        std::ofstream(audioLog, std::ios::trunc);
+        harness.tap(189, 60);
+        harness.director().keyDown("A");
+        harness.frame();
+        harness.director().keyUp("A");
+        harness.director().noteOn(60, 127);
+        harness.director().noteOff(60);
+        harness.frame();
+        EXPECT_TRUE(plays().empty()) << key;
+        EXPECT_EQ(game()->liveNotesForTest().size(), 1u) << key;
+        EXPECT_FALSE(game()->childByName("keyFlash")) << key;
+        EXPECT_EQ(fenperfect + fengood + fenqiangpai + mis, 0) << key;
+        harness.director().keyDown(key);
+        harness.frame();
+        harness.director().keyUp(key);
+        harness.frame();
+        EXPECT_FALSE(game()->isRunPaused()) << key;
+    }
+    harness.tap(189, 60);
+    EXPECT_EQ(fenperfect, 1);
+}
+
 }  // namespace
