@@ -157,7 +157,7 @@ void PlayHud::fellUntouched(engine::Vec2 where) {
     mark->setName(kMissMark);
     mark->setScale(0.5f);
     mark->runAction(
-        engine::sequence(engine::scaleTo(0.12, 1.15f), engine::scaleTo(0.08, 1.0f), engine::delay(0.3),
+        engine::sequence(engine::scaleTo(0.12, 1.15f), engine::scaleTo(0.08, 1.0f), engine::delay(0.45),
                          engine::callWithNode([](engine::Node& node) { node.removeFromParent(); })));
 }
 

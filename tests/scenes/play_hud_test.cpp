@@ -114,13 +114,15 @@ TEST_F(PlayHudTest, ScoreAndComboAfterEachJudgementAndAMarkWhereANoteFellUntouch
             runTo(s.frame);
         EXPECT_EQ(text(PlayHud::kScore), s.score);
         EXPECT_EQ(shown(PlayHud::kCombo), s.combo > 0);
-        if (s.combo > 0) EXPECT_EQ(text(PlayHud::kCombo), std::to_string(s.combo));
+        if (s.combo > 0) {
+            EXPECT_EQ(text(PlayHud::kCombo), std::to_string(s.combo));
+        }
     }
     auto mark = named<engine::Picture>(PlayHud::kMissMark);
     ASSERT_TRUE(mark);
     EXPECT_FLOAT_EQ(mark->position().x, 800.0f);  // g's lane
     EXPECT_EQ(mark->shownName(), "miss_mark.png");
-    harness.runUntil(harness.director().time() + 0.6);
+    harness.runUntil(harness.director().time() + 0.7);
     EXPECT_FALSE(named<engine::Picture>(PlayHud::kMissMark));
 }
 

@@ -14,8 +14,8 @@
 #include "game/app/session.h"
 #include "game/challenge/game_scene.h"
 #include "game/challenge/pause_overlay.h"
-#include "game/challenge/perfect_play.h"
 #include "scene_harness.h"
+#include "tools/perfect_player/perfect_play.h"
 
 namespace {
 
