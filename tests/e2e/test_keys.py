@@ -77,10 +77,11 @@ def plays(work):
 
 
 def without_letters(nodes):
-    """The tree without the key letters (the labels that only the keyboard run shows)."""
+    """The tree without the key letters (the labels, and the key caps on the falling notes, that only
+    the keyboard run shows)."""
     out = []
     for node in nodes:
-        if node.get("kind") == "Label":
+        if node.get("kind") == "Label" or node.get("name") == "noteKey":
             continue
         node = dict(node)
         node["children"] = without_letters(node.get("children") or [])
