@@ -7,7 +7,7 @@
 
 #include "engine/core/actions.h"
 #include "engine/engine.h"
-#include "engine/services/texture_cache.h"
+#include "engine/services/pictures/texture_cache.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
