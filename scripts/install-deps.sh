@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev
   libmpg123-dev libvorbis-dev
   libsqlite3-dev libjsoncpp-dev
-  libcurl4-openssl-dev libcpp-httplib-dev
+  libcurl4-openssl-dev
   librtmidi-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )

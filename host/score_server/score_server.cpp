@@ -1,12 +1,13 @@
-// Score server on cpp-httplib: the index made per request, files served only from under the root.
+// The score server's answers: the index made per request, files served only from under the root.
 #include "host/score_server/score_server.h"
 
-#include <httplib.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <filesystem>
-#include <thread>
 
 #include "engine/services/store/files.h"
 #include "host/score_server/score_site.h"
@@ -58,23 +59,21 @@ std::string validHostHeader(const std::string& host) {
 }
 
 struct ScoreServer::State {
-    httplib::Server http;
-    std::thread thread;
-    std::atomic<bool> listenReturned{false};
+    HttpServerLoop http;
     fs::path root;
     SiteManifest manifest;
     std::string host;
-    int port = 0;
 
-    void answerIndex(const httplib::Request& request, httplib::Response& response) {
-        // Point the pages at the address the client used to reach us, when it named one we can
-        // trust to be a plain address; else at our own.
-        std::string named = validHostHeader(request.get_header_value("Host"));
-        std::string base = named.empty() ? ownBase() : "http://" + named;
-        response.set_content(indexJson(manifest, base), "application/json; charset=utf-8");
-    }
-
-    void answerFile(const httplib::Request& request, httplib::Response& response) {
+    HttpAnswer answer(const HttpRequest& request) {
+        HttpAnswer a;
+        if (request.path == kIndexPath) {
+            // Point the pages at the address the client used to reach us, when it named one we can
+            // trust to be a plain address; else at our own.
+            std::string named = validHostHeader(request.host);
+            a.body = indexJson(manifest, named.empty() ? ownBase() : "http://" + named);
+            a.contentType = "application/json; charset=utf-8";
+            return a;
+        }
         std::string relative = request.path.size() > 1 ? request.path.substr(1) : "";
         std::error_code ec;
         fs::path file;
@@ -85,19 +84,28 @@ struct ScoreServer::State {
             auto rel = file.lexically_relative(root);
             inside = !ec && !rel.empty() && *rel.begin() != ".." && fs::is_regular_file(file, ec);
         }
-        std::string bytes;
-        if (!inside || !engine::readWholeFile(file.string(), bytes)) {
-            response.status = 404;
-            response.set_content("not found\n", "text/plain; charset=utf-8");
-            return;
+        int fd = inside ? ::open(file.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        struct stat info {};
+        if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+            ::close(fd);
+            fd = -1;
         }
-        response.set_content(bytes, contentType(file));
+        if (fd < 0) {
+            // Out of descriptors is a busy server, not a missing file.
+            a.status = inside && (errno == EMFILE || errno == ENFILE) ? 503 : 404;
+            a.body = a.status == 503 ? "busy\n" : "not found\n";
+            return a;
+        }
+        a.file = fd;
+        a.fileSize = static_cast<std::uint64_t>(info.st_size);
+        a.contentType = contentType(file);
+        return a;
     }
 
     std::string ownBase() const {
         std::string shown = host == "0.0.0.0" || host.empty() ? "127.0.0.1" : host;
         if (shown.find(':') != std::string::npos) shown = "[" + shown + "]";
-        return "http://" + shown + ":" + std::to_string(port);
+        return "http://" + shown + ":" + std::to_string(http.port());
     }
 };
 
@@ -107,7 +115,8 @@ ScoreServer::~ScoreServer() {
     stop();
 }
 
-bool ScoreServer::start(const std::string& host, int port, const std::string& root, std::string& error) {
+bool ScoreServer::start(const std::string& host, int port, const std::string& root, std::string& error,
+                        const ServerLimits& limits) {
     stop();
     auto state = std::make_unique<State>();
     std::error_code ec;
@@ -128,30 +137,10 @@ bool ScoreServer::start(const std::string& host, int port, const std::string& ro
     }
 
     State* s = state.get();
-    s->http.Get(kIndexPath, [s](const httplib::Request& q, httplib::Response& r) { s->answerIndex(q, r); });
-    s->http.Get(R"(/.*)", [s](const httplib::Request& q, httplib::Response& r) { s->answerFile(q, r); });
     s->host = host;
-    if (port == 0) {
-        s->port = s->http.bind_to_any_port(host);
-        if (s->port < 0) s->port = 0;
-    } else if (s->http.bind_to_port(host, port)) {
-        s->port = port;
-    }
-    if (s->port == 0) {
-        error = "cannot listen on " + host + ":" + std::to_string(port);
+    if (!s->http.start(
+            host, port, limits, [s](const HttpRequest& request) { return s->answer(request); }, error))
         return false;
-    }
-    s->thread = std::thread([s] {
-        s->http.listen_after_bind();
-        s->listenReturned = true;
-    });
-    // stop() only reaches a server that has started listening.
-    while (!s->http.is_running() && !s->listenReturned) std::this_thread::yield();
-    if (s->listenReturned) {
-        s->thread.join();
-        error = "cannot listen on " + host + ":" + std::to_string(s->port);
-        return false;
-    }
     state_ = std::move(state);
     return true;
 }
@@ -159,12 +148,11 @@ bool ScoreServer::start(const std::string& host, int port, const std::string& ro
 void ScoreServer::stop() {
     if (!state_) return;
     state_->http.stop();
-    if (state_->thread.joinable()) state_->thread.join();
     state_.reset();
 }
 
 int ScoreServer::port() const {
-    return state_ ? state_->port : 0;
+    return state_ ? state_->http.port() : 0;
 }
 
 std::string ScoreServer::baseUrl() const {

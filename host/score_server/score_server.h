@@ -1,11 +1,14 @@
-// The score server: serves a score site (see score_site.h) over HTTP with cpp-httplib. The index
+// The score server: serves a score site (see score_site.h) over HTTP (http_server_loop.h). The index
 // "/korvel/image1.php" is made for each request with page URLs that point at this server; every
-// other GET serves a file under the site's root, and nothing outside it. Runs on a thread of its
-// own; start() and stop() from one thread.
+// other GET serves a whole file under the site's root (a Range header is ignored, so no answer is
+// larger than its file), and nothing outside it. Runs on a thread of its own; start() and stop()
+// from one thread.
 #pragma once
 
 #include <memory>
 #include <string>
+
+#include "host/score_server/http_server_loop.h"
 
 namespace scoreserver {
 
@@ -17,8 +20,10 @@ public:
     ScoreServer& operator=(const ScoreServer&) = delete;
 
     // Reads `root`/site.json and listens on `host`:`port` (port 0: a free port). False, with a
-    // one-line `error`, when the site cannot be read or the address cannot be bound.
-    bool start(const std::string& host, int port, const std::string& root, std::string& error);
+    // one-line `error`, when the site cannot be read or the address cannot be bound. `limits` are
+    // the connection deadlines and caps (the defaults for a real server; tests shorten them).
+    bool start(const std::string& host, int port, const std::string& root, std::string& error,
+               const ServerLimits& limits = {});
     void stop();
 
     int port() const;

@@ -2,6 +2,9 @@
 // server inside itself when it is given no --score-server).
 //   scoreserver [--host ADDRESS] [--port N] [--root DIR]
 #include <pthread.h>
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,13 @@ int main(int argc, char** argv) {
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Room for the server's whole connection cap: the usual soft limit of 1024 descriptors is raised
+    // towards the hard one.
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 4096) {
+        files.rlim_cur = files.rlim_max == RLIM_INFINITY ? 4096 : std::min<rlim_t>(4096, files.rlim_max);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     scoreserver::ScoreServer server;
     std::string error;
     if (!server.start(host, port, root, error)) {

@@ -1,17 +1,21 @@
 // The score server and its site: the index made from site.json (read back by the game's own index
 // reader), page URLs that point at the server, files only from under the root, and the Host
-// header only when it is a plain address.
+// header only when it is a plain address; and the connection limits that keep idle, slow and
+// hostile clients from starving it.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "game/notation/score_index.h"
+#include "host/score_server/http_request.h"
 #include "host/score_server/score_server.h"
 #include "host/score_server/score_site.h"
 
@@ -25,8 +29,8 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-// One raw request to 127.0.0.1:`port`; returns the status line's code and the body.
-std::pair<int, std::string> get(int port, const std::string& target, const std::string& host) {
+// A connection to 127.0.0.1:`port`, or -1.
+int connectTo(int port) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -34,15 +38,29 @@ std::pair<int, std::string> get(int port, const std::string& target, const std::
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return {0, ""};
+        return -1;
     }
-    std::string request = "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nConnection: close\r\n\r\n";
-    ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+    return fd;
+}
+
+// Sends `bytes` and reads until the server closes the connection.
+std::string roundTrip(int port, const std::string& bytes) {
+    int fd = connectTo(port);
+    if (fd < 0) return "";
+    ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     std::string reply;
     char buffer[4096];
     ssize_t n;
     while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0) reply.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
+    return reply;
+}
+
+// One raw request; returns the status line's code and the body.
+std::pair<int, std::string> get(int port, const std::string& target, const std::string& host,
+                                const std::string& extraHeaders = "") {
+    std::string reply = roundTrip(port, "GET " + target + " HTTP/1.1\r\nHost: " + host +
+                                            "\r\nConnection: close\r\n" + extraHeaders + "\r\n");
     int status = reply.size() > 12 ? std::atoi(reply.c_str() + 9) : 0;
     auto split = reply.find("\r\n\r\n");
     return {status, split == std::string::npos ? "" : reply.substr(split + 4)};
@@ -180,6 +198,127 @@ TEST_F(ScoreServerTest, ServesNothingOutsideItsRoot) {
         EXPECT_NE(status, 200) << target;
         EXPECT_EQ(body.find("outside the root"), std::string::npos) << target;
         EXPECT_EQ(body.find("root:"), std::string::npos) << target;
+    }
+}
+
+TEST_F(ScoreServerTest, AnswersARequestForManyRangesWithTheWholeFileAtMost) {
+    ASSERT_TRUE(started);
+    std::string page(64 * 1024, 'p');
+    writeFile(root / "pages/big.jpg", page);
+    std::string ranges = "Range: bytes=0-";
+    for (int i = 0; i < 2700; ++i) ranges += ",0-";
+    std::string reply =
+        roundTrip(server.port(),
+                  "GET /pages/big.jpg HTTP/1.1\r\nHost: x\r\nConnection: close\r\n" + ranges + "\r\n\r\n");
+    ASSERT_LE(reply.size(), page.size() + 1024);
+    auto split = reply.find("\r\n\r\n");
+    ASSERT_NE(split, std::string::npos);
+    EXPECT_TRUE(reply.substr(split + 4) == page);
+}
+
+// A server with short deadlines and a small cap, so that the limits show within a test.
+class ScoreServerLimitsTest : public ScoreServerTest {
+protected:
+    ScoreServerLimitsTest() {
+        server.stop();
+        scoreserver::ServerLimits limits;
+        limits.maxConnections = 16;
+        limits.idleSeconds = 0.3;
+        limits.headSeconds = 0.6;
+        limits.requestsPerConnection = 3;
+        std::string error;
+        started = server.start("127.0.0.1", 0, root.string(), error, limits);
+        EXPECT_TRUE(started) << error;
+    }
+
+    // Whether the server closes `fd` within `seconds` while `drip` is sent to it a byte at a time.
+    static bool closedWhileDripping(int fd, const std::string& drip, double seconds) {
+        for (int step = 0; step < seconds * 20; ++step) {
+            if (!drip.empty()) ::send(fd, &drip[step % drip.size()], 1, MSG_NOSIGNAL);
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 50) > 0) {
+                char byte;
+                if (::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0) return true;
+            }
+        }
+        return false;
+    }
+};
+
+TEST_F(ScoreServerLimitsTest, ClosesConnectionsThatSendNothingOrDripTheirHead) {
+    ASSERT_TRUE(started);
+    struct Case {
+        const char* what;
+        std::string drip;
+    } cases[] = {
+        {"idle", ""},
+        {"dripping its head", "GET /korvel/image1.php HTTP/1.1\r\nX-A: aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"}};
+    for (const auto& c : cases) {
+        int fd = connectTo(server.port());
+        ASSERT_GE(fd, 0);
+        // Well past the deadline, well before the test's own time-out.
+        EXPECT_TRUE(closedWhileDripping(fd, c.drip, 5.0)) << c.what;
+        ::close(fd);
+    }
+}
+
+TEST_F(ScoreServerLimitsTest, ClosesTheLongestWaitingConnectionForANewClientAtTheCap) {
+    ASSERT_TRUE(started);
+    std::vector<int> idle;
+    for (int i = 0; i < 16; ++i) idle.push_back(connectTo(server.port()));
+    EXPECT_EQ(get(server.port(), "/pages/a_1.jpg", "x"), std::make_pair(200, std::string("JPEG page one")));
+    pollfd first{idle[0], POLLIN, 0};
+    EXPECT_EQ(::poll(&first, 1, 2000), 1);
+    char byte;
+    EXPECT_EQ(::recv(idle[0], &byte, 1, MSG_DONTWAIT), 0);  // closed, with nothing sent
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(ScoreServerLimitsTest, AnswersPipelinedRequestsUpToTheKeepAliveCap) {
+    ASSERT_TRUE(started);
+    std::string one = "GET /pages/a_2.jpg HTTP/1.1\r\nHost: x\r\n\r\n";
+    std::string reply = roundTrip(server.port(), one + one + one + one + one);
+    std::size_t answers = 0;
+    for (std::size_t at = reply.find("HTTP/1.1 200"); at != std::string::npos;
+         at = reply.find("HTTP/1.1 200", at + 1))
+        ++answers;
+    EXPECT_EQ(answers, 3u);
+    EXPECT_NE(reply.find("Connection: close"), std::string::npos);
+}
+
+TEST(HttpRequestHead, ReadsTheRequestLineAndTheHeadersItActsOn) {
+    struct Case {
+        const char* head;
+        bool ok;
+        const char* path;
+        bool keepAlive, hasBody;
+    } cases[] = {
+        {"GET /pages/a%20b.jpg?x=1 HTTP/1.1\r\nHost: h:1\r\n\r\n", true, "/pages/a b.jpg", true, false},
+        {"GET / HTTP/1.1\r\nConnection: Close\r\n\r\n", true, "/", false, false},
+        {"GET / HTTP/1.0\r\n\r\n", true, "/", false, false},
+        {"GET / HTTP/1.0\r\nConnection: keep-alive\r\n\r\n", true, "/", true, false},
+        {"GET / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", true, "/", true, false},
+        {"GET / HTTP/1.1\r\nContent-Length: 12\r\n\r\n", true, "/", true, true},
+        {"GET / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", true, "/", true, true},
+        {"GET /%2 HTTP/1.1\r\n\r\n", false, "", true, false},
+        {"GET /%zz HTTP/1.1\r\n\r\n", false, "", true, false},
+        {"GET x HTTP/1.1\r\n\r\n", false, "", true, false},
+        {"GET / HTTP/2.0\r\n\r\n", false, "", true, false},
+        {"GET  / HTTP/1.1\r\n\r\n", false, "", true, false},
+        {"get / HTTP/1.1\r\n\r\n", false, "", true, false},
+        {"GET / HTTP/1.1\r\nNo colon\r\n\r\n", false, "", true, false},
+        {"GET / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", false, "", true, false},
+    };
+    for (const auto& c : cases) {
+        std::string head = c.head;
+        EXPECT_EQ(scoreserver::requestHeadLength(head), head.size()) << c.head;
+        EXPECT_EQ(scoreserver::requestHeadLength(head.substr(0, head.size() - 1)), 0u) << c.head;
+        scoreserver::HttpRequest request;
+        ASSERT_EQ(scoreserver::parseRequestHead(head, request), c.ok) << c.head;
+        if (!c.ok) continue;
+        EXPECT_EQ(request.path, c.path) << c.head;
+        EXPECT_EQ(request.keepAlive, c.keepAlive) << c.head;
+        EXPECT_EQ(request.hasBody, c.hasBody) << c.head;
     }
 }
 
