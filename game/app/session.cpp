@@ -12,3 +12,4 @@ int32_t fenqiangpai = 0;
 
 std::vector<std::string> quputupian;
 int32_t zhangshu = 0;
+bool scoreUnreadable = false;

@@ -1,4 +1,4 @@
-// The nine session values that screens hand to one another. Plain process-wide globals: empty or
+// The session values that screens hand to one another. Plain process-wide globals: empty or
 // zero at start, kept across screen switches, lost at exit. Read and written on the main thread only.
 #pragma once
 
@@ -16,6 +16,9 @@ extern int32_t mis;          // misses
 extern int32_t fenperfect;   // perfect hits
 extern int32_t fengood;      // good hits
 extern int32_t fenqiangpai;  // early hits
+// Challenge mode: the last run's score file could not be read (missing, empty or damaged), so the
+// run has no result to show or store.
+extern bool scoreUnreadable;
 
 // Score library: local files of the chosen score's pages, in the order they were stored, and
 // the number of pages it has.

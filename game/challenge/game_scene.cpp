@@ -210,6 +210,11 @@ void GameScene::onBackground() {
 void GameScene::getTile(std::string /*first*/, std::string second) {
     playEffect(kCountInSample);
     const ParsedScore score = parseScoreFile(engine::Engine::get().files().read(second));
+    // A missing, empty or damaged file gives no bars: the run ends at once with no result.
+    scoreUnreadable = score.barCount <= 0;
+    if (scoreUnreadable)
+        logTagged(engine::LogPriority::Warn, "challenge",
+                  "score file %s cannot be read: the run has no result", second.c_str());
     leadBars = score.leadBars;
     backingBars = score.backingBars;
     barCount = score.barCount;

@@ -27,10 +27,12 @@ void addPicture(engine::Node& parent, const char* file, float x, float y, float 
     }
 }
 
-void addText(engine::Node& parent, const std::string& text, float size, float x, float y) {
+std::shared_ptr<engine::Label> addText(engine::Node& parent, const std::string& text, float size, float x,
+                                       float y) {
     auto label = engine::Label::create(text, "", size);
     label->setPosition(x, y);
     parent.addChild(label);
+    return label;
 }
 
 std::shared_ptr<engine::Button> addButton(engine::Node& parent, const char* file, float x, float y) {
@@ -70,7 +72,10 @@ bool TiShi::init() {
     addPicture(*this, "pop_ge_ming.png", w / 2 - 200, h - 250);
     addText(*this, gequmingzi, 23, w / 2 - 200, h - 250);
     addText(*this, "歌曲得分:", 25, w / 2 - 320, h - 320);
-    addText(*this, std::to_string(score), 25, w / 2 - 200, h - 320);
+    if (scoreUnreadable)
+        addText(*this, "乐谱无法读取，本次没有成绩", 25, w / 2 - 40, h - 320)->setName("score_notice");
+    else
+        addText(*this, std::to_string(score), 25, w / 2 - 200, h - 320);
     addPicture(*this, "perfect.png", w / 2 - 330, h - 420);
     addText(*this, std::to_string(fenperfect), 25, w / 2 - 200, h - 420);
     addPicture(*this, "miss.png", w / 2 - 50, h - 420);
@@ -96,11 +101,15 @@ bool TiShi::init() {
 
     rating->setFile(ratingPicture(score));
 
+    // A run whose score could not be read played nothing: it neither replaces the stored result
+    // nor unlocks anything.
+    if (scoreUnreadable) return true;
     engine::KeyValueStore& store = eng.store();
+    bool saved = true;
     // A run with no song name (no song was chosen) has nothing to be stored under.
     if (!gequmingzi.empty()) {
         store.set(gequmingzi, std::to_string(score));
-        store.flush();
+        saved = store.flush();
     }
 
     if (score >= kUnlockScore) {
@@ -108,15 +117,17 @@ bool TiShi::init() {
         if (following) {
             gequmingzi = following->name;
             lujing = following->path;
-            // A song played before keeps its result; only a song never opened gets its first "0".
-            if (store.get(gequmingzi).empty()) {
-                store.set(gequmingzi, "0");
-                store.flush();
-            }
+            // A song played before keeps its result; only a song never opened gets its first "0"
+            // (decided when the store can be read, if it cannot yet).
+            store.setIfAbsent(gequmingzi, "0");
+            saved = store.flush() && saved;
             if (next) next->setVisible(true);
         } else {
             logDebug("no song follows '%s' in '%s': nothing unlocked", gequmingzi.c_str(), leixing.c_str());
         }
     }
+    // The result waits in memory and goes to disk with the next flush that reaches the store (the
+    // next result, or leaving the game).
+    if (!saved) addText(*this, "成绩暂未保存，稍后自动重试", 20, w / 2, h - 480)->setName("save_notice");
     return true;
 }

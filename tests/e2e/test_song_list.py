@@ -1,10 +1,13 @@
 """The song list through the real program, headless with a fixed step: the menu's challenge button
 opens it with the results stored in the writable folder's "store.sqlite", a category button shows
 another list, the back button returns to the menu, a start button opens the play scene; a broken
-store file is kept aside and the game goes on with a fresh one."""
+store file is kept aside and the game goes on with a fresh one; a store locked by another program
+at start gets the run's result once the lock is gone."""
 
 import os
 import sqlite3
+import subprocess
+import time
 import unittest
 
 import e2e_common as e2e
@@ -131,6 +134,48 @@ class BrokenStoreTest(unittest.TestCase):
         shown = rows(e2e.load_tree(os.path.join(self.work, "list.json")))
         self.assertFalse(shown[0]["locked"])
         self.assertTrue(all(row["locked"] for number, row in shown.items() if number > 0))
+
+
+# The menu's challenge button, the first song's start button, and the result screen of that run
+# without a tap (the song ends 99.1 s in at this step).
+PLAYED_FLOW = """\
+at 11 tap 900 450
+at 12 tap 1050 515
+at 100 tree result.json
+at 100.5 quit
+"""
+
+
+class LockedStoreTest(unittest.TestCase):
+    """Another program (a backup, the sqlite3 shell) holds the store's lock for 8 s while the game
+    starts: the game waits out its busy time, plays on, and the run's result is on disk afterwards."""
+
+    def test_the_runs_result_is_written_once_the_lock_is_gone(self):
+        pop = song_names("liuxingyinyue.txt")
+        work = e2e.fresh_dir("song_list_locked_store")
+        writable = os.path.join(work, "writable")
+        os.makedirs(writable)
+        path = os.path.join(writable, "store.sqlite")
+        db = sqlite3.connect(path, isolation_level=None)
+        db.execute("CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL)")
+        db.execute("INSERT INTO entries VALUES (?, ?)", (pop[0], "55"))
+        db.execute("BEGIN EXCLUSIVE")
+        e2e.write(os.path.join(work, "flow.txt"), PLAYED_FLOW)
+        game = subprocess.Popen([e2e.ARGS.program, "--headless", "--fixed-dt", "0.0333333333", "--script",
+                                 "flow.txt", "--assets", e2e.ARGS.assets, "--writable", writable, "--log",
+                                 "debug.log"], cwd=work, env=e2e.base_env(), stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, text=True)
+        time.sleep(8)
+        db.execute("COMMIT")
+        db.close()
+        _, err = game.communicate(timeout=240)
+        self.assertEqual(game.returncode, 0, err)
+        self.assertEqual(e2e.load_tree(os.path.join(work, "result.json"))["scene"], "TiShi")
+        db = sqlite3.connect(path)
+        self.assertEqual(dict(db.execute("SELECT key, value FROM entries")).get(pop[0]), "0")
+        db.close()
+        with open(os.path.join(work, "debug.log"), encoding="utf-8") as f:
+            self.assertIn("locked by another program", f.read())
 
 
 if __name__ == "__main__":

@@ -8,10 +8,13 @@
 #include <regex>
 
 #include "challenge_fixture.h"
+#include "engine/core/log.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
 #include "game/challenge/game_scene.h"
+#include "game/challenge/ti_shi.h"
 #include "scene_harness.h"
 
 namespace {
@@ -340,20 +343,28 @@ TEST_F(PlayScene, BackButtonLeavesForTheSongListInEveryState) {
     }
 }
 
-// Scores with no bars to play end 2.0 s after the single bar-clock call at 4.0 s.
-TEST_F(PlayScene, ScoresWithoutBarsEndAfterSixSeconds) {
+// Scores with no bars to play end 2.0 s after the single bar-clock call at 4.0 s. Such a run has
+// no result: the song's stored result stays, nothing is unlocked, the result screen says why and
+// the log names the file.
+TEST_F(PlayScene, ScoresWithoutBarsEndAfterSixSecondsWithNoResult) {
     const std::optional<std::string> texts[] = {
         std::nullopt,                              // no such file
+        std::string(),                             // an empty file
         std::string("<s c4</s><d 0</d></part>x"),  // no header
         challenge::workedExample() + "\n",         // a third voice
     };
     for (const auto& text : texts) {
         challenge::Package ownPackage;
         if (text) ownPackage.addScore("fixture.xml", *text);
+        ownPackage.writeFile("testlist.txt", "<lv 1>-fixture.xml=Fixture-\n<lv 2>-b.xml=Beta-\n");
         const std::string ownLog = ownPackage.path() + "-audio.jsonl";
         scenes::Harness h(ownPackage.path(), ownLog);
         h.director().setView(h.director().createView("My Game"));
+        h.engine().store().set("Fixture", "100");
+        ASSERT_TRUE(h.engine().store().flush());
         lujing = "fixture.xml";
+        gequmingzi = "Fixture";
+        leixing = "testlist.txt";
         h.director().runWithScene(GameScene::createScene());
         h.runUntil(6.0 - scenes::kFrame);
         EXPECT_EQ(h.sceneName(), "GameScene");
@@ -362,6 +373,12 @@ TEST_F(PlayScene, ScoresWithoutBarsEndAfterSixSeconds) {
         auto log = challenge::readAudioLog(ownLog);
         ASSERT_FALSE(log.empty());
         EXPECT_EQ(log[0].path, "1111/go.mp3");  // the count-in plays all the same
+        EXPECT_EQ(h.engine().store().get("Fixture"), "100");
+        EXPECT_EQ(h.engine().store().get("Beta"), "") << "nothing unlocked";
+        ASSERT_NE(h.screen<TiShi>(), nullptr);
+        EXPECT_NE(h.screen<TiShi>()->childByName("score_notice"), nullptr);
+        EXPECT_NE(h.engine().log().lines().find("gangxml/fixture.xml cannot be read"), std::string::npos)
+            << h.engine().log().lines();
         std::filesystem::remove(ownLog);
     }
 }

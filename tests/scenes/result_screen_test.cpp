@@ -1,6 +1,8 @@
-// The result screen: score, rating, what it stores, which song it unlocks and where its buttons go.
+// The result screen: score, rating, what it stores, which song it unlocks, where its buttons go, and
+// the notice when a result could not be saved yet.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 
 #include "challenge_fixture.h"
@@ -36,6 +38,7 @@ protected:
         fengood = good;
         fenqiangpai = early;
         mis = late;
+        scoreUnreadable = false;
         harness.director().runWithScene(TiShi::createScene());
         harness.frame();
     }
@@ -78,6 +81,32 @@ TEST_F(ResultScreen, LaysOutNameScoreCountsAndButtons) {
     EXPECT_FLOAT_EQ(button("xuanyao.png")->position().x, 640);
     ASSERT_NE(button("rexuan.png"), nullptr);
     EXPECT_FLOAT_EQ(button("rexuan.png")->position().x, 940);
+    EXPECT_EQ(screen()->childByName("save_notice"), nullptr) << "a saved result needs no notice";
+}
+
+// A writable folder that cannot hold the store (a file stands in its place, as a read-only or full
+// one would refuse the write): the result is kept for a later flush and the screen says it is not
+// saved yet.
+TEST(ResultScreenUnsaved, SaysWhenTheResultCouldNotBeSaved) {
+    challenge::Package package;
+    package.writeFile("testlist.txt", kList);
+    package.addScore("b.xml", challenge::workedExample());
+    { std::ofstream(package.path() + "-writable") << "in the way"; }
+    scenes::Harness harness(package.path());
+    harness.director().setView(harness.director().createView("My Game"));
+    leixing = "testlist.txt";
+    gequmingzi = "Alpha";
+    lujing = "a.xml";
+    fenperfect = 10;
+    fengood = fenqiangpai = mis = 0;
+    scoreUnreadable = false;
+    harness.director().runWithScene(TiShi::createScene());
+    harness.frame();
+    auto notice = harness.screen<TiShi>()->childByNameAs<engine::Label>("save_notice");
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "成绩暂未保存，稍后自动重试");
+    EXPECT_EQ(harness.engine().store().get("Alpha"), "100") << "kept in memory for a later flush";
+    EXPECT_EQ(harness.engine().store().get("Beta"), "0");
 }
 
 TEST_F(ResultScreen, StoresTheScoreAndUnlocksFromSeventy) {

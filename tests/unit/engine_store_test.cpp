@@ -1,6 +1,6 @@
-// The key-value store: values round-trip as data, flushes survive a kill -9, a broken file is kept
-// aside and replaced, two programs on one file do not corrupt it, and record tables live beside the
-// values.
+// The key-value store: values round-trip as data, flushes survive a kill -9, a broken file or one of
+// another layout is kept aside and replaced, a locked file is waited for (never given up on), two
+// programs on one file do not corrupt it, and record tables live beside the values.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +12,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sqlite3.h>
 
 #include "engine/core/log.h"
 #include "engine/services/store/key_value_store.h"
@@ -227,17 +229,131 @@ TEST_F(StoreTest, ASecondBrokenFileDoesNotOverwriteTheFirstKeptAside) {
     EXPECT_EQ(readFile(path_ + ".broken-2"), "second broken file");
 }
 
-TEST_F(StoreTest, NoUsableFolderFallsBackToMemory) {
+TEST_F(StoreTest, NoUsableFolderKeepsValuesInMemoryAndSaysTheyAreNotSaved) {
     // A regular file where the folder should be: nothing can be created inside it.
     writeFile((dir_ / "plainfile").string(), "x");
     Log log;
     KeyValueStore store((dir_ / "plainfile" / "store.sqlite").string(), log);
     EXPECT_FALSE(store.onDisk());
-    EXPECT_NE(log.lines().find("in memory"), std::string::npos) << log.lines();
+    EXPECT_NE(log.lines().find("waits in memory"), std::string::npos) << log.lines();
     store.set("song", "75");
-    EXPECT_TRUE(store.flush());
+    EXPECT_FALSE(store.flush()) << "a value that is not on disk is not reported as saved";
     EXPECT_EQ(store.get("song"), "75");
     EXPECT_TRUE(fs::is_regular_file(dir_ / "plainfile")) << "the file in the way is left alone";
+    EXPECT_FALSE(fs::exists(dir_ / "plainfile.broken-1"));
+}
+
+// Another connection holding the file's exclusive lock, as the sqlite3 shell or a backup would.
+class Locker {
+public:
+    explicit Locker(const std::string& path) {
+        sqlite3_open(path.c_str(), &db_);
+        locked_ = sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    ~Locker() { release(); }
+    bool locked() const { return locked_; }
+    void release() {
+        if (db_) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+        db_ = nullptr;
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+    bool locked_ = false;
+};
+
+TEST_F(StoreTest, AFileLockedAtStartIsReadAndWrittenOnceTheLockIsGone) {
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        store.set("old", "55");
+        ASSERT_TRUE(store.flush());
+    }
+    Locker locker(path_);
+    ASSERT_TRUE(locker.locked());
+    Log log;
+    KeyValueStore store(path_, log, 50);
+    EXPECT_FALSE(store.onDisk());
+    EXPECT_NE(log.lines().find("locked"), std::string::npos) << log.lines();
+    EXPECT_EQ(store.get("old"), "");
+    store.set("song", "90");
+    EXPECT_FALSE(store.flush()) << "nothing could be written yet";
+    EXPECT_EQ(store.get("song"), "90");
+
+    locker.release();
+    EXPECT_EQ(store.get("old"), "55") << "the stored results show as soon as the file can be read";
+    EXPECT_TRUE(store.onDisk());
+    EXPECT_TRUE(store.flush());
+    EXPECT_FALSE(fs::exists(path_ + ".broken-1")) << "a locked file is not a broken one";
+    EXPECT_EQ(reread("song"), "90");
+    EXPECT_EQ(reread("old"), "55");
+}
+
+TEST_F(StoreTest, SetIfAbsentNeverReplacesAValueStoredWhileTheFileWasLocked) {
+    {
+        Log log;
+        KeyValueStore store(path_, log);
+        store.set("played", "85");
+        ASSERT_TRUE(store.flush());
+    }
+    {
+        Locker locker(path_);
+        Log log;
+        KeyValueStore store(path_, log, 50);
+        ASSERT_FALSE(store.onDisk());
+        store.setIfAbsent("played", "0");
+        store.setIfAbsent("new", "0");
+        EXPECT_EQ(store.get("new"), "0");
+        EXPECT_FALSE(store.flush());
+        locker.release();
+        EXPECT_TRUE(store.flush());
+        store.setIfAbsent("played", "0");  // open now: looked up at once
+        EXPECT_EQ(store.get("played"), "85");
+    }
+    EXPECT_EQ(reread("played"), "85");
+    EXPECT_EQ(reread("new"), "0");
+}
+
+TEST_F(StoreTest, AFileOfAnotherLayoutIsKeptAsideAndReplaced) {
+    struct Case {
+        const char* what;
+        const char* sql;
+    };
+    const Case cases[] = {
+        {"a table without a unique key",
+         "CREATE TABLE entries (key TEXT, value TEXT); INSERT INTO entries VALUES ('song', '100');"},
+        {"a column more",
+         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL, at INTEGER);"},
+        {"another program's tables", "CREATE TABLE photos (id INTEGER PRIMARY KEY, name TEXT);"},
+        {"our table beside another's",
+         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL); CREATE TABLE x (y);"},
+        {"record tables without our table", "CREATE TABLE runs (id INTEGER PRIMARY KEY, song TEXT);"},
+        {"another's index",
+         "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);"
+         "CREATE INDEX by_value ON entries (value);"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        sqlite3* db = nullptr;
+        sqlite3_open(path_.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, c.sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        std::string before = readFile(path_);
+        {
+            Log log;
+            KeyValueStore store(path_, log);
+            EXPECT_TRUE(store.onDisk());
+            EXPECT_NE(log.lines().find("not a store of this game"), std::string::npos) << log.lines();
+            EXPECT_EQ(store.get("song"), "");
+            store.set("song", "80");
+            EXPECT_TRUE(store.flush());
+        }
+        EXPECT_EQ(readFile(path_ + ".broken-1"), before) << "the other file is kept as it was";
+        EXPECT_EQ(reread("song"), "80");
+    }
 }
 
 // Two programs write to the same file at once, each its own keys and one key they share.

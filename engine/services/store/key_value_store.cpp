@@ -1,6 +1,7 @@
 // The key-value store on SQLite: one table of (key, value) texts, statements prepared once and every
 // key and value bound as data. Writes go in one immediate transaction per flush, so two programs on
-// the same file serialise on SQLite's lock (with a busy time-out) instead of corrupting it.
+// the same file serialise on SQLite's lock (with a busy time-out) instead of corrupting it. While
+// the file cannot be opened, values wait in memory and each get() and flush() tries it again.
 #include "engine/services/store/key_value_store.h"
 
 #include <sqlite3.h>
@@ -36,7 +37,7 @@ void bindText(sqlite3_stmt* statement, int index, const std::string& text) {
 
 KeyValueStore::KeyValueStore(std::string path, Log& log, int busyTimeoutMs)
     : path_(std::move(path)), log_(log), busyTimeoutMs_(busyTimeoutMs) {
-    openOrRecover();
+    openOrRecover(busyTimeoutMs_);
 }
 
 KeyValueStore::~KeyValueStore() {
@@ -44,18 +45,14 @@ KeyValueStore::~KeyValueStore() {
     close();
 }
 
-int KeyValueStore::open(const std::string& file) {
+int KeyValueStore::open(const std::string& file, int busyTimeoutMs) {
     int rc = sqlite3_open_v2(file.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return rc;
-    sqlite3_busy_timeout(db_, busyTimeoutMs_);
+    sqlite3_busy_timeout(db_, busyTimeoutMs);
     sqlite3_extended_result_codes(db_, 1);
     // A rolled-back journal and a full sync at commit: a finished flush is on disk, an unfinished
     // one is undone by the next opener.
-    rc = sqlite3_exec(
-        db_,
-        "PRAGMA synchronous = FULL;"
-        "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);",
-        nullptr, nullptr, nullptr);
+    rc = sqlite3_exec(db_, "PRAGMA synchronous = FULL;", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return rc;
     sqlite3_stmt* check = nullptr;
     rc = sqlite3_prepare_v2(db_, "PRAGMA quick_check", -1, &check, nullptr);
@@ -64,16 +61,79 @@ int KeyValueStore::open(const std::string& file) {
     bool sound = rc == SQLITE_ROW && bytesOf(check, 0) == "ok";
     sqlite3_finalize(check);
     if (!sound) return rc == SQLITE_ROW ? SQLITE_CORRUPT : rc;
+    rc = checkLayout();
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_exec(
+        db_, "CREATE TABLE IF NOT EXISTS entries (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL);",
+        nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return rc;
     rc = sqlite3_prepare_v2(db_, "SELECT value FROM entries WHERE key = ?1", -1, &select_, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    rc = sqlite3_prepare_v2(db_, "INSERT OR IGNORE INTO entries (key, value) VALUES (?1, ?2)", -1,
+                            &insertNew_, nullptr);
     if (rc != SQLITE_OK) return rc;
     return sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO entries (key, value) VALUES (?1, ?2)", -1,
                               &upsert_, nullptr);
 }
 
+namespace {
+
+// "name type notnull pk;" for each column of `table`, in order.
+int columnsOf(sqlite3* db, const std::string& table, std::string& columns) {
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)", -1,
+                                &statement, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    bindText(statement, 1, table);
+    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+        columns += bytesOf(statement, 0) + " " + bytesOf(statement, 1) + " " +
+                   std::to_string(sqlite3_column_int(statement, 2)) + " " +
+                   std::to_string(sqlite3_column_int(statement, 3)) + ";";
+    sqlite3_finalize(statement);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+}  // namespace
+
+int KeyValueStore::checkLayout() {
+    // Ours is an empty file, or the table "entries" (key TEXT PRIMARY KEY NOT NULL, value TEXT NOT
+    // NULL) with its key's index and record tables (record_table.h: a record name, an INTEGER
+    // PRIMARY KEY "id" first). Another layout (no unique key, another program's tables) would take
+    // duplicate rows or belong to someone else: never written into.
+    sqlite3_stmt* objects = nullptr;
+    int rc = sqlite3_prepare_v2(db_, "SELECT type, name FROM sqlite_master", -1, &objects, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    bool others = false, entries = false;
+    std::vector<std::string> recordTables;
+    while ((rc = sqlite3_step(objects)) == SQLITE_ROW) {
+        std::string type = bytesOf(objects, 0), name = bytesOf(objects, 1);
+        if (type == "table" && name == "entries")
+            entries = true;
+        else if (type == "table" && isRecordName(name))
+            recordTables.push_back(name);
+        else if (!(type == "index" && name == "sqlite_autoindex_entries_1"))
+            others = true;
+    }
+    sqlite3_finalize(objects);
+    if (rc != SQLITE_DONE) return rc;
+    if (others || (!entries && !recordTables.empty())) return SQLITE_NOTADB;
+    if (!entries) return SQLITE_OK;
+    std::string columns;
+    if ((rc = columnsOf(db_, "entries", columns)) != SQLITE_OK) return rc;
+    if (columns != "key TEXT 1 1;value TEXT 1 0;") return SQLITE_NOTADB;
+    for (const std::string& table : recordTables) {
+        columns.clear();
+        if ((rc = columnsOf(db_, table, columns)) != SQLITE_OK) return rc;
+        if (columns.rfind("id INTEGER 0 1;", 0) != 0) return SQLITE_NOTADB;
+    }
+    return SQLITE_OK;
+}
+
 void KeyValueStore::close() {
     sqlite3_finalize(select_);
     sqlite3_finalize(upsert_);
-    select_ = upsert_ = nullptr;
+    sqlite3_finalize(insertNew_);
+    select_ = upsert_ = insertNew_ = nullptr;
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
 }
@@ -102,35 +162,43 @@ bool KeyValueStore::moveAside() {
     return true;
 }
 
-void KeyValueStore::openOrRecover() {
-    int rc = open(path_);
-    if (rc == SQLITE_OK) {
-        onDisk_ = true;
-        return;
-    }
-    const char* why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    log_.write(LogPriority::Error, kTag, "cannot open the store %s: %s (%d)", path_.c_str(), why, rc);
+bool KeyValueStore::openOrRecover(int busyTimeoutMs) {
+    // The first attempt moves aside any file it cannot use; later ones only a file that has turned
+    // out broken, so a full disk or a read-only folder does not leave a kept copy per attempt.
+    const bool first = !tried_;
+    tried_ = true;
+    int rc = open(path_, busyTimeoutMs);
+    if (rc == SQLITE_OK) return opened();
+    const char* why = (rc & 0xff) == SQLITE_NOTADB && db_ ? "not a store of this game"
+                      : db_                               ? sqlite3_errmsg(db_)
+                                                          : sqlite3_errstr(rc);
+    if (!failing_)
+        log_.write(LogPriority::Error, kTag, "cannot open the store %s: %s (%d)", path_.c_str(), why, rc);
     close();
+    const int primary = rc & 0xff;
+    const bool broken = primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
     // A file another program holds locked is not broken: never move it aside for that.
-    if (!isBusy(rc) && moveAside()) {
-        rc = open(path_);
-        if (rc == SQLITE_OK) {
-            onDisk_ = true;
-            return;
-        }
-        log_.write(LogPriority::Error, kTag, "cannot create the store %s (%d)", path_.c_str(), rc);
+    if (!isBusy(rc) && (first || broken) && moveAside()) {
+        rc = open(path_, busyTimeoutMs);
+        if (rc == SQLITE_OK) return opened();
+        if (!failing_)
+            log_.write(LogPriority::Error, kTag, "cannot create the store %s (%d)", path_.c_str(), rc);
         close();
     }
-    log_.write(LogPriority::Error, kTag, "the store is kept in memory for this run");
-    rc = open(":memory:");
-    if (rc != SQLITE_OK) {
-        log_.write(LogPriority::Error, kTag, "cannot open a memory store either (%d)", rc);
-        close();
-    }
+    if (!failing_)
+        log_.write(LogPriority::Error, kTag, "%s: what is saved waits in memory and the store is tried again",
+                   isBusy(rc) ? "the store is locked by another program" : "the store cannot be used");
+    failing_ = true;
+    return false;
 }
 
-std::string KeyValueStore::get(const std::string& key) {
-    if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+bool KeyValueStore::opened() {
+    if (failing_) log_.write(LogPriority::Info, kTag, "the store %s is open", path_.c_str());
+    failing_ = false;
+    return true;
+}
+
+std::string KeyValueStore::stored(const std::string& key) {
     if (!select_) return {};
     bindText(select_, 1, key);
     std::string value;
@@ -144,36 +212,60 @@ std::string KeyValueStore::get(const std::string& key) {
     return value;
 }
 
+std::string KeyValueStore::get(const std::string& key) {
+    if (auto it = pending_.find(key); it != pending_.end()) return it->second;
+    if (!db_) openOrRecover(0);  // a look, without waiting for a lock
+    std::string value = stored(key);
+    if (auto it = pendingIfAbsent_.find(key); value.empty() && it != pendingIfAbsent_.end())
+        return it->second;
+    return value;
+}
+
 void KeyValueStore::set(const std::string& key, const std::string& value) {
     pending_[key] = value;
 }
 
+void KeyValueStore::setIfAbsent(const std::string& key, const std::string& value) {
+    if (pending_.count(key)) return;
+    if (!db_) openOrRecover(0);
+    if (db_) {
+        if (stored(key).empty()) pending_[key] = value;
+    } else {
+        pendingIfAbsent_.emplace(key, value);
+    }
+}
+
 bool KeyValueStore::flush() {
-    if (pending_.empty() && pendingRecords_.empty()) return true;
-    if (!upsert_) {
-        log_.write(LogPriority::Error, kTag, "no store to write %zu values and %zu records to",
-                   pending_.size(), pendingRecords_.size());
+    const std::size_t count = pending_.size() + pendingIfAbsent_.size();
+    if (count == 0 && pendingRecords_.empty()) return true;
+    if (!db_ && !openOrRecover(busyTimeoutMs_)) {
+        log_.write(LogPriority::Error, kTag, "%zu values and %zu records wait for the store %s", count,
+                   pendingRecords_.size(), path_.c_str());
         return false;
     }
     int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
-    for (auto it = pending_.begin(); rc == SQLITE_OK && it != pending_.end(); ++it) {
-        bindText(upsert_, 1, it->first);
-        bindText(upsert_, 2, it->second);
-        rc = sqlite3_step(upsert_);
-        if (rc == SQLITE_DONE) rc = SQLITE_OK;
-        sqlite3_reset(upsert_);
-        sqlite3_clear_bindings(upsert_);
+    for (auto* values : {&pending_, &pendingIfAbsent_}) {
+        sqlite3_stmt* statement = values == &pending_ ? upsert_ : insertNew_;
+        for (auto it = values->begin(); rc == SQLITE_OK && it != values->end(); ++it) {
+            bindText(statement, 1, it->first);
+            bindText(statement, 2, it->second);
+            rc = sqlite3_step(statement);
+            if (rc == SQLITE_DONE) rc = SQLITE_OK;
+            sqlite3_reset(statement);
+            sqlite3_clear_bindings(statement);
+        }
     }
     for (auto it = pendingRecords_.begin(); rc == SQLITE_OK && it != pendingRecords_.end(); ++it)
         rc = insertRecord(db_, it->first, it->second);
     if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) {
-        log_.write(LogPriority::Error, kTag, "writing %zu values and %zu records failed: %s (%d)",
-                   pending_.size(), pendingRecords_.size(), sqlite3_errmsg(db_), rc);
+        log_.write(LogPriority::Error, kTag, "writing %zu values and %zu records failed: %s (%d)", count,
+                   pendingRecords_.size(), sqlite3_errmsg(db_), rc);
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
     pending_.clear();
+    pendingIfAbsent_.clear();
     pendingRecords_.clear();
     return true;
 }
@@ -192,6 +284,7 @@ void KeyValueStore::addRecord(const std::string& table, Record record) {
 std::vector<Record> KeyValueStore::records(const std::string& table, const std::string& column,
                                            const RecordValue& equals, std::size_t limit) {
     std::vector<Record> found;
+    if (!db_) openOrRecover(0);  // a look, without waiting for a lock
     if (db_) {
         int rc = selectRecords(db_, table, column, equals, limit, found);
         if (rc != SQLITE_OK)
