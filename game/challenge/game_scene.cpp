@@ -83,8 +83,8 @@ const play_rules::KeyPlace* keyPlace(const std::string& name) {
 constexpr float kPauseButtonX = 1110.0f;
 constexpr int kPauseOverlayDepth = 2000;
 
-void playEffect(const std::string& path) {
-    engine::Engine::get().effects().play(path, false, 1.0f, 0.0f, 1.0f);
+int playEffect(const std::string& path) {
+    return engine::Engine::get().effects().play(path, false, 1.0f, 0.0f, 1.0f);
 }
 
 }  // namespace
@@ -186,6 +186,13 @@ void GameScene::pauseRun() {
     if (runPaused) return;
     runPaused = true;
     pause();
+    // The count-in's clicks stand with the rest and go on from there when the run does.
+    const double intoCountIn = workTime() - countInStartedAt;
+    if (countInVoice >= 0 && intoCountIn < play_rules::kCountIn) {
+        engine::Engine::get().effects().stop(countInVoice);
+        countInVoice = -1;
+        countInResumeFrom = intoCountIn;
+    }
     pauseOverlay =
         makePauseOverlay({[this] { resumeRun(); }, [this] { restartRun(); }, [this] { toxuanze(); }});
     addChild(pauseOverlay, kPauseOverlayDepth);
@@ -197,6 +204,9 @@ void GameScene::resumeRun() {
     if (pauseOverlay) pauseOverlay->removeFromParent();
     pauseOverlay.reset();
     resume();
+    if (countInResumeFrom >= 0.0)
+        countInVoice = engine::Engine::get().effects().playFrom(kCountInSample, countInResumeFrom);
+    countInResumeFrom = -1.0;
 }
 
 void GameScene::restartRun() {
@@ -208,7 +218,8 @@ void GameScene::onBackground() {
 }
 
 void GameScene::getTile(std::string /*first*/, std::string second) {
-    playEffect(kCountInSample);
+    countInVoice = playEffect(kCountInSample);
+    countInStartedAt = engine::Engine::get().director().time();
     const ParsedScore score = parseScoreFile(engine::Engine::get().files().read(second));
     // A missing, empty or damaged file gives no bars: the run ends at once with no result.
     scoreUnreadable = score.barCount <= 0;

@@ -108,5 +108,10 @@ private:
     std::shared_ptr<engine::Button> pauseButton;
     std::shared_ptr<engine::Node> pauseOverlay;
     bool runPaused = false;
+    // The count-in's voice, the engine time it began at (the run's own clock stood at that time
+    // too), and where a pause stopped it (-1: it was not stopped).
+    int countInVoice = -1;
+    double countInStartedAt = 0.0;
+    double countInResumeFrom = -1.0;
     PlayHud hud;
 };

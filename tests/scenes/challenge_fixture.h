@@ -36,10 +36,11 @@ inline std::string workedExample() {
                  {note("c3", "1000"), note("", "1000")});
 }
 
-// The real package (root pictures and fonts) plus score files of the test's own.
+// The real package (root pictures and fonts, or the folders named) plus score files of the test's
+// own.
 class Package {
 public:
-    Package() : links_({}, {"", "fonts"}) {}
+    explicit Package(const std::vector<std::string>& folders = {"", "fonts"}) : links_({}, folders) {}
     // Writes `plainScore` scrambled as the package file "gangxml/" + name.
     void addScore(const std::string& name, const std::string& plainScore) {
         std::string raw;

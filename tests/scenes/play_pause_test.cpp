@@ -22,16 +22,21 @@ namespace {
 using challenge::note;
 using challenge::score;
 
-// The sample plays of an audio log, in order, with the frame each was made in.
+// The sample plays and stops of an audio log, in order, with the frame each was made in.
 struct Played {
     long long frame;
-    std::string path;
+    std::string path;  // "stop" for a stop
+    double from = 0.0;
     bool operator==(const Played&) const = default;
 };
 
 class PlayPause : public ::testing::Test {
 protected:
-    PlayPause() : audioLog(package.path() + "-audio.jsonl"), harness(package.path(), audioLog) {
+    // The samples are there, so that voices really start and stop.
+    PlayPause()
+        : package({"", "fonts", "1111"}),
+          audioLog(package.path() + "-audio.jsonl"),
+          harness(package.path(), audioLog) {
         harness.director().setView(harness.director().createView("My Game"));
     }
     ~PlayPause() override { std::filesystem::remove(audioLog); }
@@ -51,8 +56,17 @@ protected:
 
     std::vector<Played> plays() {
         std::vector<Played> out;
-        for (const auto& e : challenge::readAudioLog(audioLog))
-            if (e.op == "play") out.push_back({std::llround(e.t / scenes::kFrame), e.path});
+        std::ifstream in(audioLog);
+        std::string line;
+        for (const auto& e : challenge::readAudioLog(audioLog)) {
+            std::getline(in, line);
+            const long long frame = std::llround(e.t / scenes::kFrame);
+            const std::size_t from = line.find("\"from\": ");
+            if (e.op == "play")
+                out.push_back(
+                    {frame, e.path, from == std::string::npos ? 0.0 : std::stod(line.substr(from + 8))});
+            if (e.op == "stop") out.push_back({frame, "stop"});
+        }
         return out;
     }
 
@@ -66,8 +80,9 @@ enum class Way { EscapeKey, PauseButton, Background };
 
 struct RunResult {
     int32_t perfect, good, early, late;
-    long long resultFrame;      // counted from the frame before the build
-    std::vector<Played> plays;  // likewise; the frames after the pause moved back by its length
+    long long resultFrame;               // counted from the frame before the build
+    std::vector<Played> plays;           // likewise; the frames after the pause moved back by its length
+    std::vector<Played> countInResumed;  // the count-in's stop and its play from where it stood
 };
 
 class PausedRun : public PlayPause {
@@ -105,10 +120,14 @@ protected:
         EXPECT_EQ(harness.sceneName(), "TiShi");
         RunResult result{fenperfect, fengood, fenqiangpai, mis, frameCount() - base, {}};
         for (Played p : plays()) {
-            EXPECT_FALSE(pausing && p.frame >= pauseIn && p.frame < resumeIn)
-                << "a sound started while paused: " << p.path << " in frame " << p.frame;
-            if (pausing && p.frame >= resumeIn) p.frame -= pauseFrames;
             p.frame -= base;
+            if (p.path == "stop" || p.from > 0.0) {
+                result.countInResumed.push_back(p);
+                continue;
+            }
+            EXPECT_FALSE(pausing && p.frame >= pausedAt && p.frame < pausedAt + pauseFrames)
+                << "a sound started while paused: " << p.path << " in frame " << p.frame;
+            if (pausing && p.frame >= pausedAt + pauseFrames) p.frame -= pauseFrames;
             result.plays.push_back(p);
         }
         EXPECT_EQ(result.perfect, int32_t(plan.taps.size()));
@@ -173,6 +192,18 @@ TEST_F(PausedRun, APausedRunJudgesAndSoundsExactlyAsOneNeverPaused) {
         EXPECT_EQ(paused.resultFrame, never.resultFrame + c.frames);
         // Every sample in the same order in the same frame of the run, the pause left out.
         EXPECT_EQ(paused.plays, never.plays);
+        // Paused in the count-in, its clicks stop and go on from where they stood (the run's
+        // clock stood at the frame before the pause's).
+        std::vector<Played> resumed;
+        if (c.pausedAt < 240)
+            resumed = {{c.pausedAt, "stop"},
+                       {c.pausedAt + c.frames, kCountInSample, (c.pausedAt - 1) / 60.0}};
+        ASSERT_EQ(paused.countInResumed.size(), resumed.size());
+        for (std::size_t i = 0; i < resumed.size(); ++i) {
+            EXPECT_EQ(paused.countInResumed[i].frame, resumed[i].frame);
+            EXPECT_EQ(paused.countInResumed[i].path, resumed[i].path);
+            EXPECT_NEAR(paused.countInResumed[i].from, resumed[i].from, 1e-9);
+        }
     }
 }
 

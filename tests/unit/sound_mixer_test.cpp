@@ -107,6 +107,34 @@ TEST(SoundMixer, OutputLagsByTheLookAheadAndKeepsTheSampleExactly) {
     EXPECT_EQ(out[(lag + s->frames() + 10) * 2], 0.0f);
 }
 
+// A voice begun part-way into its sample plays the rest of it exactly; a stopped voice fades out
+// within the steal fade and ends, while another plays on.
+TEST(SoundMixer, AVoiceBegunPartWayAndAStoppedVoice) {
+    Mixer mixer(transparent());
+    auto s = sine(440.0, 0.05, 0.5f);
+    VoiceRequest from = request();
+    from.startSeconds = 0.02;  // 882 frames into the sample
+    ASSERT_GT(mixer.start(s, from), 0);
+    std::vector<float> out = render(mixer, 4096);
+    const int lag = mixer.settings().lookaheadFrames;
+    for (std::size_t i = 882; i < s->frames(); ++i)
+        ASSERT_EQ(out[(lag + i - 882) * 2], s->samples[i] * kPcmScale) << i;
+    EXPECT_EQ(out[(lag + s->frames() - 882 + 10) * 2], 0.0f);
+
+    const int stopped = mixer.start(constant(0.25f, 44100), request());
+    const int kept = mixer.start(constant(0.125f, 44100), request());
+    render(mixer, 512);
+    mixer.stop(stopped);
+    mixer.stop(12345);  // no such voice: nothing
+    std::vector<float> after = render(mixer, 1024);
+    for (int i = 1; i < 1024; ++i) ASSERT_LT(std::fabs(after[i * 2] - after[(i - 1) * 2]), 0.01f) << i;
+    const int fade = mixer.settings().stealFadeFrames;
+    EXPECT_NEAR(after[(lag + fade + 10) * 2], 0.125f, 1e-5);
+    mixer.collect();
+    EXPECT_FALSE(mixer.isPlaying(stopped));
+    EXPECT_TRUE(mixer.isPlaying(kept));
+}
+
 TEST(SoundMixer, AVoiceAfterALongSilenceIsMixedLikeTheFirst) {
     // Loud enough for the limiter to act; a second later it is at rest again, and the silence
     // in between leaves nothing behind in its look-ahead.

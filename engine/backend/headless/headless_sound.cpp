@@ -49,6 +49,10 @@ int HeadlessSoundDevice::start(std::shared_ptr<const PcmSample> sample, const Vo
     return mixer_.start(std::move(sample), request);
 }
 
+void HeadlessSoundDevice::stop(int voiceId) {
+    mixer_.stop(voiceId);
+}
+
 void HeadlessSoundDevice::advance(double dt) {
     if (!(dt > 0.0) || !std::isfinite(dt)) return;
     time_ += dt;

@@ -26,6 +26,7 @@ public:
     int sampleRate() const override { return mixer_.sampleRate(); }
     std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override;
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override;
+    void stop(int voiceId) override;
     // Mixes the frames that bring the mixed length to round(sum of dt * rate), in 256-frame
     // blocks as a sound card's callback would, asking the stop predicate between blocks. Main thread.
     void advance(double dt) override;

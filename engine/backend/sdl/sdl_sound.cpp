@@ -69,6 +69,7 @@ public:
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {
         return mixer_->start(std::move(sample), request);
     }
+    void stop(int voiceId) override { mixer_->stop(voiceId); }
 
     void advance(double) override { mixer_->collect(); }
     std::uint64_t voicesBegun() const override { return mixer_->voicesBegun(); }

@@ -18,10 +18,17 @@ void AudioLog::preload(double time, const std::string& path) {
     writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"preload\", \"path\": " + jsonQuote(path) + "}");
 }
 
-void AudioLog::play(double time, const std::string& path, bool loop, float pitch, float pan, float gain) {
+void AudioLog::play(double time, const std::string& path, bool loop, float pitch, float pan, float gain,
+                    double from) {
     writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"play\", \"path\": " + jsonQuote(path) +
               ", \"loop\": " + (loop ? "true" : "false") + ", \"pitch\": " + jsonNumber(pitch) +
-              ", \"pan\": " + jsonNumber(pan) + ", \"gain\": " + jsonNumber(gain) + "}");
+              ", \"pan\": " + jsonNumber(pan) + ", \"gain\": " + jsonNumber(gain) +
+              (from > 0.0 ? ", \"from\": " + jsonNumber(from) : std::string()) + "}");
+}
+
+void AudioLog::stop(double time, int voice) {
+    writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"stop\", \"voice\": " + std::to_string(voice) +
+              "}");
 }
 
 void AudioLog::writeLine(const std::string& line) {

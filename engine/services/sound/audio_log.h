@@ -1,6 +1,8 @@
-// The audio log (--audio-log): one JSON object per preload or play request, in the order made.
+// The audio log (--audio-log): one JSON object per preload, play or stop request, in the order made.
 //   {"t": T, "op": "preload", "path": P}
 //   {"t": T, "op": "play", "path": P, "loop": false, "pitch": 1, "pan": 0, "gain": 1}
+//   (a play that begins S seconds into the sample ends with , "from": S)
+//   {"t": T, "op": "stop", "voice": V}   (V: the voice number the player handed out)
 // T is the engine time of the frame in which the request was made (0 before the first frame).
 // Thread-safe: preloads are logged from the preload thread.
 #pragma once
@@ -20,7 +22,9 @@ public:
 
     bool isOpen() const { return file_ != nullptr; }
     void preload(double time, const std::string& path);
-    void play(double time, const std::string& path, bool loop, float pitch, float pan, float gain);
+    void play(double time, const std::string& path, bool loop, float pitch, float pan, float gain,
+              double from = 0.0);
+    void stop(double time, int voice);
 
 private:
     void writeLine(const std::string& line);

@@ -44,9 +44,24 @@ void EffectPlayer::preload(const std::string& path) {
 }
 
 int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pan, float gain) {
+    return start(path, loop, pitch, pan, gain, 0.0);
+}
+
+int EffectPlayer::playFrom(const std::string& path, double startSeconds) {
+    return start(path, false, 1.0f, 0.0f, 1.0f, startSeconds);
+}
+
+void EffectPlayer::stop(int voiceId) {
+    if (voiceId < 0) return;
+    if (audioLog_) audioLog_->stop(now(), voiceId);
+    if (device_) device_->stop(voiceId);
+}
+
+int EffectPlayer::start(const std::string& path, bool loop, float pitch, float pan, float gain,
+                        double startSeconds) {
     // A soft MIDI key plays the game's sounds softer without the game passing the gain on.
     if (pressGain_) gain *= pressGain_();
-    if (audioLog_) audioLog_->play(now(), path, loop, pitch, pan, gain);
+    if (audioLog_) audioLog_->play(now(), path, loop, pitch, pan, gain, startSeconds);
     if (!device_) return -1;
     std::shared_ptr<const PcmSample> sample = load(path);
     if (!sample) return -1;
@@ -55,6 +70,7 @@ int EffectPlayer::play(const std::string& path, bool loop, float pitch, float pa
     request.pitch = pitch;
     request.pan = pan;
     request.gain = gain;
+    request.startSeconds = startSeconds;
     int voice = device_->start(std::move(sample), request);
     if (voice < 0) logTagged(LogPriority::Debug, "audio", "no voice free for %s", path.c_str());
     return voice;

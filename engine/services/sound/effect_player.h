@@ -50,6 +50,12 @@ public:
     int play(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
              float gain = 1.0f);
 
+    // play() of a sample from `startSeconds` into it (a count-in resumed where it stood). Main thread.
+    int playFrom(const std::string& path, double startSeconds);
+    // Fades voice `voiceId` (from play()) out at once; nothing for -1 or a voice that has ended.
+    // Main thread.
+    void stop(int voiceId);
+
     // The background-music channel (the game plays no music; kept for the life-cycle calls).
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
@@ -63,6 +69,7 @@ public:
     bool isCached(const std::string& path) const;
 
 private:
+    int start(const std::string& path, bool loop, float pitch, float pan, float gain, double startSeconds);
     std::shared_ptr<const PcmSample> load(const std::string& path);
     std::shared_ptr<const PcmSample> readAndDecode(const std::string& path);
     double now();

@@ -63,6 +63,8 @@ int Mixer::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& re
     command.step = static_cast<double>(pitch) * sample->sampleRate / settings_.sampleRate;
     panGains(request.pan, request.gain, command.gainLeft, command.gainRight);
     command.loop = request.loop;
+    if (std::isfinite(request.startSeconds) && request.startSeconds > 0.0)
+        command.position = request.startSeconds * sample->sampleRate;
     // Retain before the audio thread can see the raw pointer.
     retained_[command.id] = std::move(sample);
     if (!starts_.push(command)) {
@@ -71,6 +73,19 @@ int Mixer::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& re
     }
     nextId_ = nextId_ == INT_MAX ? 1 : nextId_ + 1;
     return command.id;
+}
+
+void Mixer::stop(int voiceId) {
+    if (!isPlaying(voiceId)) return;
+    Command command;
+    command.id = voiceId;
+    command.stop = true;
+    starts_.push(command);
+}
+
+void Mixer::fadeOut(int voiceId) {
+    for (Voice& v : voices_)
+        if (v.active && v.id == voiceId && v.fadeLeft < 0) v.fadeLeft = settings_.stealFadeFrames;
 }
 
 void Mixer::collect() {
@@ -113,7 +128,7 @@ void Mixer::beginVoice(const Command& command) {
     v.sample = command.sample;
     v.id = command.id;
     v.order = nextOrder_++;
-    v.position = 0.0;
+    v.position = command.position;
     v.step = command.step;
     v.gainLeft = command.gainLeft;
     v.gainRight = command.gainRight;
@@ -223,7 +238,12 @@ void Mixer::render(float* out, int frames) {
     while (frames > 0) {
         int block = std::min(frames, kBlockFrames);
         Command command;
-        while (starts_.pop(command)) beginVoice(command);
+        while (starts_.pop(command)) {
+            if (command.stop)
+                fadeOut(command.id);
+            else
+                beginVoice(command);
+        }
         bool sounding = false;
         for (const Voice& v : voices_) sounding = sounding || v.active;
         if (!sounding && quietFrames_ >= smooth_.size()) {

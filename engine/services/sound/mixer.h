@@ -75,6 +75,9 @@ public:
     // kept alive here until the voice has ended and collect() has run. Returns the voice id (> 0),
     // or -1 for an empty sample or when the start queue is full.
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request);
+    // Queues the fade-out of voice `voiceId` (stealFadeFrames long), after the starts queued before
+    // it. Nothing for a voice that has ended or never was.
+    void stop(int voiceId);
     // Releases the samples of voices that have ended. Call once per frame; start() calls it too.
     void collect();
     // Whether the voice was started and has not been seen to end by collect().
@@ -99,6 +102,8 @@ private:
         float gainLeft = 1.0f;
         float gainRight = 1.0f;
         bool loop = false;
+        bool stop = false;      // a fade-out of voice `id`, not a start
+        double position = 0.0;  // the first sample frame a start plays
     };
     struct Voice {
         const PcmSample* sample = nullptr;
@@ -114,6 +119,7 @@ private:
     };
 
     void beginVoice(const Command& command);
+    void fadeOut(int voiceId);
     void finish(Voice& voice);
     void mixVoice(Voice& voice, float* mix, int frames);
     void limit(const float* mix, float* out, int frames);

@@ -30,9 +30,10 @@ struct SampleBuffer {
 
 struct VoiceRequest {
     bool loop = false;
-    float pitch = 1.0f;  // playback rate factor
-    float pan = 0.0f;    // -1 left ... +1 right
-    float gain = 1.0f;   // linear
+    float pitch = 1.0f;         // playback rate factor
+    float pan = 0.0f;           // -1 left ... +1 right
+    float gain = 1.0f;          // linear
+    double startSeconds = 0.0;  // where in the sample the voice begins (seconds of the sample)
 };
 
 class SoundDevice {
@@ -58,6 +59,9 @@ public:
     // Voices that have produced their first mixed frame so far; any thread (the event-to-sound
     // benchmark watches it). 0 for a device that does not count them.
     virtual std::uint64_t voicesBegun() const { return 0; }
+
+    // Fades voice `voiceId` out within a few milliseconds (nothing when it has ended). Main thread.
+    virtual void stop(int /*voiceId*/) {}
 
     virtual void pauseMusic() {}
     virtual void resumeMusic() {}
