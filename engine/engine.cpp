@@ -68,6 +68,8 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
         *p.files, std::move(setup.sound), [director] { return director->time(); }, std::move(audioLog),
         [director] { return director->pressGain(); });
     p.http = std::make_unique<HttpClient>(std::move(setup.http), p.mainQueue, p.work);
+    HttpClient* http = p.http.get();
+    p.director->setSceneSwitchHandler([http] { http->dropRequestsOfGoneOwners(); });
     g_engine.store(this);
 }
 

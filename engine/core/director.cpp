@@ -54,6 +54,7 @@ struct Director::State {
     bool inFrame = false;
     std::vector<InputEvent> input;
     std::vector<std::weak_ptr<NodeClock>> clocks;
+    std::function<void()> sceneSwitched;
     ActionManager actions;
     Scheduler scheduler;
     TouchDispatcher touches;
@@ -267,6 +268,11 @@ void Director::swapScenes() {
         if (scene != s.running) scene->director_ = nullptr;
     }
     old.clear();
+    if (s.sceneSwitched) s.sceneSwitched();
+}
+
+void Director::setSceneSwitchHandler(std::function<void()> handler) {
+    state_->sceneSwitched = std::move(handler);
 }
 
 double Director::time() const {

@@ -3,6 +3,7 @@
 // as the sum of them in double precision. Everything here runs on the main thread.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,6 +49,9 @@ public:
     // current frame, with its nodes, timers and actions.
     void replaceScene(std::shared_ptr<Scene> scene);
     Scene* runningScene() const;
+    // Runs after each switch to a new scene, once the old one has stopped (the engine cancels the
+    // old screen's HTTP requests there). Main thread.
+    void setSceneSwitchHandler(std::function<void()> handler);
 
     // --- life cycle --------------------------------------------------------------------
     // Background: frame() does nothing until startFrameLoop(). Tells the running scene's layers

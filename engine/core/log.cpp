@@ -2,6 +2,8 @@
 #include "engine/core/log.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
 namespace engine {
 
@@ -27,6 +29,7 @@ char priorityLetter(LogPriority p) {
 
 Log::Log(const std::string& file) {
     if (!file.empty()) {
+        fileName_ = file;
         file_ = std::fopen(file.c_str(), "a");
         if (!file_) std::fprintf(stderr, "cannot open log file %s\n", file.c_str());
     }
@@ -57,9 +60,11 @@ void Log::writev(LogPriority priority, const char* tag, const char* format, va_l
     std::lock_guard<std::mutex> lock(mutex_);
     memory_ += line;
     if (memory_.size() > (8u << 20)) memory_.erase(0, memory_.size() / 2);  // bound memory on long runs
-    if (file_) {
-        std::fputs(line.c_str(), file_);
-        std::fflush(file_);
+    if (file_ && (std::fputs(line.c_str(), file_) < 0 || std::fflush(file_) != 0)) {
+        // A full disk or a device that takes nothing: said once, and the file is given up.
+        std::fprintf(stderr, "cannot write log file %s: %s\n", fileName_.c_str(), std::strerror(errno));
+        std::fclose(file_);
+        file_ = nullptr;
     }
     if (priority >= LogPriority::Warn) std::fputs(line.c_str(), stderr);
 }

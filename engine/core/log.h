@@ -29,6 +29,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::FILE* file_ = nullptr;
+    std::string fileName_;
     std::string memory_;
 };
 

@@ -137,8 +137,10 @@ void MainScene::xiazaiqupu() {
     auto request = engine::HttpRequest::create();
     request->setType(engine::HttpRequestType::Get);
     request->setUrl(scoreIndexUrl());
-    // No owner: the handler stores the index whatever screen is running when it arrives.
+    // Not this screen's: the handler stores the index whatever screen is running when it arrives,
+    // unless the list that follows has been left by then.
     request->setHandler(&SelectPuzi::onGetFinished);
+    request->setOwner(SelectPuzi::newIndexRequestOwner());
     request->setData(SelectPuzi::kRequestData);
     request->setTag("getlist");
     client.setConnectTimeout(SelectPuzi::kConnectTimeout);

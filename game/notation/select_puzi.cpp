@@ -32,6 +32,8 @@ void logFailure(const engine::HttpResponse& response) {
     logDebug("error buffer: %s", response.errorText.c_str());
 }
 
+std::shared_ptr<const int> g_indexRequestOwner;
+
 // A small spinner turning at the right end of a row's picture, while that row's pages download.
 std::shared_ptr<engine::Picture> addRowSpinner(engine::Node& rowPicture) {
     auto spinner = engine::Picture::create("xuanzhuan1.png");
@@ -56,6 +58,15 @@ std::shared_ptr<engine::Scene> SelectPuzi::createScene() {
 
 SelectPuzi::SelectPuzi() {
     setClassName("SelectPuzi");
+}
+
+SelectPuzi::~SelectPuzi() {
+    g_indexRequestOwner.reset();
+}
+
+std::weak_ptr<const void> SelectPuzi::newIndexRequestOwner() {
+    g_indexRequestOwner = std::make_shared<const int>(0);
+    return g_indexRequestOwner;
 }
 
 bool SelectPuzi::init() {

@@ -1,7 +1,8 @@
 // The score list: one row per score of the stored index ("jianpu.json", read once when the list is
 // built). Touching a row downloads that score's pages into the writable folder and, once every page
 // is stored, opens the viewer. The index itself is fetched by the main menu; its response handler
-// onGetFinished lives here and stores the index whatever screen is running by then.
+// onGetFinished lives here and stores the index whatever screen is running by then, until the list
+// that follows the menu is left.
 #pragma once
 
 #include <jsoncpp/json/value.h>
@@ -36,7 +37,13 @@ public:
     static constexpr double kReadTimeout = 60.0;
 
     SelectPuzi();
+    ~SelectPuzi() override;  // the index request, if still under way, is no longer needed
     bool init();
+
+    // The owner of the index request the menu sends for the list that follows it: alive until that
+    // list is left, so a request the player no longer waits for is cancelled instead of holding up
+    // the next one. Each call starts a new one. Main thread.
+    static std::weak_ptr<const void> newIndexRequestOwner();
 
     // The index response: a good, non-empty body replaces "jianpu.json" in the writable folder
     // (through a temporary file, so a failure never leaves half an index). Reads no screen's state.

@@ -19,6 +19,8 @@ OptionsResult failure(const std::string& message) {
 // Longer steps are refused: a frame's sound is mixed in one go, so 1e9 s would keep the program
 // mixing for hours, and no test needs a frame longer than a second.
 constexpr double kMaxFixedDt = 1.0;
+// Shorter steps are refused too: at 1e-300 s a frame the clock never reaches a script's next line.
+constexpr double kMinFixedDt = 1e-4;
 
 // HTTP time-outs beyond a day are taken for mistakes.
 constexpr double kMaxHttpTimeout = 86400.0;
@@ -44,7 +46,7 @@ std::string usage() {
            "\n"
            "Options:\n"
            "  --headless          draw into memory and record sound instead of opening a window\n"
-           "  --fixed-dt SECONDS  advance the clock by exactly SECONDS (at most 1) per frame, as fast as\n"
+           "  --fixed-dt SECONDS  advance the clock by exactly SECONDS (0.0001 to 1) per frame, as fast as\n"
            "                      possible, waiting for background work before each frame (repeatable runs)\n"
            "  --script FILE       timed input: lines \"at T COMMAND ARGS\" (tap, down, move, up,\n"
            "                      background, foreground, shot FILE.png, tree FILE.json, quit)\n"
@@ -126,8 +128,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         if (match->target->empty()) return failure("option '" + arg + "' needs a value");
         if (match->target == &fixedDt) fixedGiven = true;
     }
-    if (fixedGiven && !parseSeconds(fixedDt, o.fixedDt))
-        return failure("option '--fixed-dt' needs a positive number of seconds up to 1, not '" + fixedDt +
+    if (fixedGiven && (!parseSeconds(fixedDt, o.fixedDt) || o.fixedDt < kMinFixedDt))
+        return failure("option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '" + fixedDt +
                        "'");
     if (!o.audioWav.empty() && !o.headless) return failure("option '--audio-wav' needs --headless");
     const struct {

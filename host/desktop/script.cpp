@@ -2,6 +2,7 @@
 // line that is wrong instead of silently doing nothing.
 #include "host/desktop/script.h"
 
+#include <SDL.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -162,7 +163,15 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
                              : args[0] == "up" ? ScriptOp::KeyUp
                                                : ScriptOp::KeyRepeat;
                 // SDL key names may hold single spaces ("Left Shift", "Keypad 1").
-                for (std::size_t i = 1; i < args.size(); ++i) command.file += (i > 1 ? " " : "") + args[i];
+                std::string name;
+                for (std::size_t i = 1; i < args.size(); ++i) name += (i > 1 ? " " : "") + args[i];
+                // A name SDL does not know would press nothing; a known one is kept as SDL spells
+                // it ("a" is "A"), the name the screens look for.
+                const SDL_Keycode key = SDL_GetKeyFromName(name.c_str());
+                if (key == SDLK_UNKNOWN)
+                    return fail("unknown key " + quoted(name) +
+                                " (an SDL key name: A, Escape, Space, Left Shift)");
+                command.file = SDL_GetKeyName(key);
                 break;
             }
             case CommandShape::Midi: {

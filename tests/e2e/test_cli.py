@@ -1,5 +1,5 @@
 """The program's command line: clear one-line errors with exit code 2, --help (and -h), --version,
-and the one line printed when no display can be opened."""
+the one line printed when no display can be opened, and a log file that cannot be written."""
 
 import os
 import re
@@ -27,9 +27,9 @@ class CommandLineTest(unittest.TestCase):
             (["--bogus"], "pianogame: unknown option '--bogus' (see --help)"),
             (["--headless", "--fixed-dt"], "pianogame: option '--fixed-dt' needs a value"),
             (["--headless", "--fixed-dt", "fast"],
-             "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'fast'"),
+             "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not 'fast'"),
             (["--headless", "--fixed-dt", "1e9"],
-             "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1e9'"),
+             "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '1e9'"),
             (["--audio-wav", "x.wav"], "pianogame: option '--audio-wav' needs --headless"),
             (["--headless", "--assets", "/nonexistent/package"],
              "pianogame: assets folder '/nonexistent/package' not found (see --assets)"),
@@ -70,6 +70,17 @@ class CommandLineTest(unittest.TestCase):
         self.assertEqual(e2e.load_tree(os.path.join(self.dir, "short.json"))["scene"], "LoadingScene")
         with open(log, encoding="utf-8") as f:
             self.assertEqual([line.rstrip("\n") for line in f if "writable folder" in line], [expected])
+
+    def test_a_log_file_that_cannot_be_written_is_said_once_on_stderr(self):
+        script = os.path.join(self.dir, "log_quit.txt")
+        e2e.write(script, "at 0.5 quit\n")
+        for log, says in [("/nonexistent/folder/debug.log", "cannot open log file /nonexistent/folder/debug.log"),
+                          ("/dev/full", "cannot write log file /dev/full: No space left on device")]:
+            rc, out, err = self.run_program(["--headless", "--fixed-dt", "0.1", "--script", script, "--assets",
+                                             e2e.ARGS.assets, "--writable", os.path.join(self.dir, "log_writable"),
+                                             "--log", log])
+            self.assertEqual(rc, 0, err)
+            self.assertEqual([line for line in err.splitlines() if "log file" in line], [says], err)
 
     def test_help(self):
         rc, out, err = self.run_program(["--help"])

@@ -1,13 +1,16 @@
 // The score library against a real HTTP server on loopback: the menu's spinner and 2.0 s sequence,
 // the index stored in "jianpu.json" and read into rows, page downloads that open the viewer (or
-// keep the list), stale and late responses, and transfer faults that must write nothing.
+// keep the list), stale and late responses, transfer faults that must write nothing, and the index
+// request cancelled when the list is left.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "../unit/loopback_server.h"
 #include "engine/core/actions.h"
@@ -379,6 +382,39 @@ TEST_F(ScoreLibrary, StaleAndLateResponsesStoreNothing) {
     EXPECT_EQ(harness.sceneName(), "MainScene");
     EXPECT_TRUE(quputupian.empty());
     EXPECT_EQ(writableFiles(), (std::set<std::string>{"jianpu.json", "b.png"}));
+}
+
+// The list's index request stalls; the player leaves the list, the server recovers, and the list
+// opened again shows its rows at once instead of queueing behind the stalled request until its
+// read time-out.
+TEST_F(ScoreLibrary, LeavingTheListCancelsItsStalledIndexRequest) {
+    engine::HttpClient& http = harness.engine().http();
+    http.overrideTimeouts(5, 120);
+    serve("/korvel/image1.php", Answer{200, "", "", true});
+    // Frames that do not wait for the stalled transfer, as a player's real clock does not.
+    auto step = [this] { harness.director().frame(scenes::kFrame); };
+    harness.director().touchBegan(0, {675, 525});
+    step();
+    harness.director().touchEnded(0, {675, 525});
+    const double listAt = harness.director().time() + 2.1;
+    while (harness.director().time() < listAt) step();
+    ASSERT_EQ(harness.sceneName(), "SelectPuzi");
+    EXPECT_EQ(http.outstanding(), 1);
+
+    harness.screen<SelectPuzi>()->Tozhujiemian();
+    step();
+    step();
+    ASSERT_EQ(harness.sceneName(), "MainScene");
+    // Cancelled: the worker is free long before the 120 s read time-out.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (http.outstanding() > 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(http.outstanding(), 0);
+
+    serve("/p/a.jpg", picture("back.png"));
+    serve("/korvel/image1.php", index({{"A", {"/p/a.jpg"}}}));
+    openList();
+    EXPECT_EQ(rowTitles(), (std::vector<std::string>{"A"}));
 }
 
 TEST_F(ScoreLibrary, TransferFaultsNeitherCrashNorHangNorWriteAFile) {

@@ -1,9 +1,15 @@
-// The SDL_ttf text renderer: Chinese text, several lines with alignment, colour, font fallback.
+// The SDL_ttf text renderer: Chinese text, several lines with alignment, colour, font fallback, and
+// a log line naming a font that is missing or cut short.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "engine/backend/sdl/sdl_font_renderer.h"
+#include "engine/core/log.h"
 
 namespace {
 
@@ -93,6 +99,36 @@ TEST_F(SdlFontRendererTest, MissingFontFallsBackAndEmptyTextIsEmpty) {
 }  // namespace
 
 namespace {
+
+// A font that cannot be used says so in the log, naming the file: one that is not there (text
+// falls back to the default font) and one cut short, which SDL_ttf opens but draws nothing past
+// its end with.
+TEST_F(SdlFontRendererTest, AMissingOrTruncatedFontIsLoggedByName) {
+    const std::string dir = ::testing::TempDir() + "fonts-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string missing = dir + "/missing.ttf", truncated = dir + "/truncated.ttf";
+    {
+        std::ifstream whole(fonts.defaultFont(), std::ios::binary);
+        std::string bytes(std::istreambuf_iterator<char>(whole), {});
+        ASSERT_GT(bytes.size(), 100000u);
+        std::ofstream(truncated, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    for (const std::string& file : {missing, truncated}) {
+        SCOPED_TRACE(file);
+        engine::Log log;
+        engine::setDefaultLog(&log);
+        fonts.render(file, 20, "歌曲 abc", {255, 255, 255, 255}, TextAlign::Left);
+        engine::setDefaultLog(nullptr);
+        EXPECT_NE(log.lines().find("W/font: "), std::string::npos) << log.lines();
+        EXPECT_NE(log.lines().find(file), std::string::npos) << log.lines();
+    }
+    engine::Log quiet;
+    engine::setDefaultLog(&quiet);
+    fonts.render("", 20, "歌曲 abc", {255, 255, 255, 255}, TextAlign::Left);
+    engine::setDefaultLog(nullptr);
+    EXPECT_EQ(quiet.lines().find("W/font"), std::string::npos) << "the package's own font is whole";
+    std::filesystem::remove_all(dir);
+}
 
 TEST_F(SdlFontRendererTest, OutsizedTextStaysWithinTheLargestPicture) {
     const int limit = engine::SdlFontRenderer::kMaxSide;

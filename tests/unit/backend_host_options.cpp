@@ -82,19 +82,24 @@ TEST(HostOptionsTest, ReportsTheFirstProblemInOneLine) {
         {{"--headless=yes"}, "pianogame: option '--headless' takes no value"},
         {{"--version=2"}, "pianogame: option '--version' takes no value"},
         {{"--fixed-dt", "abc"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'abc'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not 'abc'"},
         {{"--fixed-dt", "0"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '0'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '0'"},
         {{"--fixed-dt", "-0.1"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '-0.1'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '-0.1'"},
         {{"--fixed-dt", "inf"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not 'inf'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not 'inf'"},
         {{"--fixed-dt", "0.01s"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '0.01s'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '0.01s'"},
         {{"--fixed-dt", "1e9"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1e9'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '1e9'"},
         {{"--fixed-dt", "1.0001"},
-         "pianogame: option '--fixed-dt' needs a positive number of seconds up to 1, not '1.0001'"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '1.0001'"},
+        // So short a step would never end a run.
+        {{"--fixed-dt", "1e-300"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '1e-300'"},
+        {{"--fixed-dt", "0.000099"},
+         "pianogame: option '--fixed-dt' needs a number of seconds from 0.0001 up to 1, not '0.000099'"},
         {{"--audio-wav", "x.wav"}, "pianogame: option '--audio-wav' needs --headless"},
         {{"--http-read-timeout", "0"},
          "pianogame: option '--http-read-timeout' needs a positive number of seconds, not '0'"},
@@ -160,7 +165,7 @@ TEST(HostScriptTest, ParsesEveryCommand) {
 
 TEST(HostScriptTest, ParsesKeyAndMidiCommands) {
     auto r = host::parseScript(
-        "at 0 key down A\nat 0 key repeat A\nat 0 key down Left  Shift # held\nat 1 key up A\n"
+        "at 0 key down A\nat 0 key repeat A\nat 0 key down Left  Shift # held\nat 1 key up a\n"
         "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\n",
         "s.txt");
     ASSERT_TRUE(r.ok) << r.error;
@@ -171,6 +176,7 @@ TEST(HostScriptTest, ParsesKeyAndMidiCommands) {
     EXPECT_EQ(c[1].op, ScriptOp::KeyRepeat);
     EXPECT_EQ(c[2].file, "Left Shift");
     EXPECT_EQ(c[3].op, ScriptOp::KeyUp);
+    EXPECT_EQ(c[3].file, "A") << "as SDL spells it";
     EXPECT_EQ(c[4].op, ScriptOp::MidiOn);
     EXPECT_EQ(c[4].note, 60);
     EXPECT_EQ(c[4].velocity, 127);
@@ -236,6 +242,10 @@ TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
         {"at 1 tap 1 -3.5e38", "line 1: bad Y '-3.5e38'"},
         {"at 1 key A", "line 1: 'key' needs down, up or repeat and a key name"},
         {"at 1 key down", "line 1: 'key' needs down, up or repeat and a key name"},
+        {"at 1 key down NoSuchKey",
+         "line 1: unknown key 'NoSuchKey' (an SDL key name: A, Escape, Space, Left Shift)"},
+        {"at 1 key up Left Shoft",
+         "line 1: unknown key 'Left Shoft' (an SDL key name: A, Escape, Space, Left Shift)"},
         {"at 1 midi on 60", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
         {"at 1 midi off 60 0", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
         {"at 1 midi on 128 1", "line 1: bad MIDI note '128' (0 to 127)"},

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
+#include "engine/core/byte_order.h"
 #include "engine/core/log.h"
 
 namespace engine {
@@ -19,6 +22,36 @@ namespace {
 bool isFile(const std::string& path) {
     struct stat info {};
     return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+// The bytes a TrueType or OpenType file (or each face of a collection) needs by its own table
+// directory, or 0 when the header is not one of those. FreeType opens a file cut short and draws
+// nothing for the glyphs past its end, so the table directory is what tells a truncated font.
+std::uint64_t bytesTheTablesNeed(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> head(64 * 1024);
+    in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(in.gcount()));
+    auto directoryNeeds = [&head](std::uint64_t at) -> std::uint64_t {
+        if (at + 12 > head.size()) return 0;
+        const std::uint32_t tables = be16(&head[at + 4]);
+        std::uint64_t needs = at + 12 + 16ull * tables;
+        for (std::uint32_t i = 0; i < tables && at + 12 + 16ull * (i + 1) <= head.size(); ++i) {
+            const unsigned char* record = &head[at + 12 + 16ull * i];
+            needs = std::max<std::uint64_t>(needs, std::uint64_t(be32(record + 8)) + be32(record + 12));
+        }
+        return needs;
+    };
+    if (head.size() < 12) return 0;
+    const std::uint32_t tag = be32(head.data());
+    if (tag == 0x00010000u || tag == 0x4f54544fu /* OTTO */ || tag == 0x74727565u /* true */)
+        return directoryNeeds(0);
+    if (tag != 0x74746366u /* ttcf */) return 0;
+    std::uint64_t needs = 0;
+    const std::uint32_t faces = be32(&head[8]);
+    for (std::uint32_t i = 0; i < faces && 12 + 4ull * (i + 1) <= head.size(); ++i)
+        needs = std::max(needs, directoryNeeds(be32(&head[12 + 4ull * i])));
+    return needs;
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -65,8 +98,19 @@ TTF_Font* SdlFontRenderer::font(const std::string& file, int pointSize) {
     auto found = fonts_.find(key);
     if (found != fonts_.end()) return found->second;
     TTF_Font* opened = TTF_OpenFont(file.c_str(), pointSize);
-    if (!opened)
+    if (!opened) {
         logTagged(LogPriority::Warn, "font", "cannot open font %s: %s", file.c_str(), TTF_GetError());
+    } else if (checkedFiles_.insert(file).second) {
+        std::error_code ec;
+        const std::uint64_t size = std::filesystem::file_size(file, ec);
+        const std::uint64_t needs = bytesTheTablesNeed(file);
+        if (!ec && needs > size)
+            logTagged(LogPriority::Warn, "font",
+                      "font %s is cut short (%llu bytes of the %llu its tables need): "
+                      "text in it may not show",
+                      file.c_str(), static_cast<unsigned long long>(size),
+                      static_cast<unsigned long long>(needs));
+    }
     fonts_.emplace(key, opened);
     return opened;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -37,6 +38,7 @@ private:
 
     std::string defaultFont_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;  // null: the file could not be opened
+    std::set<std::string> checkedFiles_;                      // looked at for truncation (once each)
 };
 
 }  // namespace engine

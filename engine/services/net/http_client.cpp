@@ -53,6 +53,7 @@ struct HttpClient::State {
     mutable std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> queue;
+    std::shared_ptr<const HttpRequest> current;  // the request being carried out
     int outstanding = 0;
     bool stopping = false;
     std::atomic<bool> cancel{false};
@@ -89,10 +90,13 @@ void HttpClient::State::run(const std::weak_ptr<State>& self) {
             if (stopping) return;
             job = std::move(queue.front());
             queue.pop_front();
+            current = job.request;
+            cancel = false;
         }
         auto response = std::make_shared<HttpResponse>(carryOut(job));
         {
             std::lock_guard<std::mutex> lock(mutex);
+            current.reset();
             if (!stopping) {
                 mainQueue.post([self, response] {
                     auto state = self.lock();
@@ -172,6 +176,20 @@ void HttpClient::send(std::shared_ptr<HttpRequest> request) {
         state_->queue.push_back(std::move(job));
     }
     state_->wake.notify_one();
+}
+
+void HttpClient::dropRequestsOfGoneOwners() {
+    std::deque<State::Job> dropped;
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        std::deque<State::Job> kept;
+        for (auto& job : state_->queue) (job.request->ownerGone() ? dropped : kept).push_back(std::move(job));
+        state_->queue.swap(kept);
+        state_->outstanding -= static_cast<int>(dropped.size());
+        // The transfer under way ends soon; its response is dropped unrun like any late one.
+        if (state_->current && state_->current->ownerGone()) state_->cancel = true;
+    }
+    for (std::size_t i = 0; i < dropped.size(); ++i) state_->work.end();
 }
 
 int HttpClient::outstanding() const {

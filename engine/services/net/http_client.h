@@ -105,6 +105,11 @@ public:
     // ignored.
     void send(std::shared_ptr<HttpRequest> request);
 
+    // Drops the queued requests whose owner is gone (a screen that was left) and cancels the one
+    // under way if its owner is, so what a gone screen asked for does not hold up the next
+    // screen's requests. Called after every screen switch. Main thread.
+    void dropRequestsOfGoneOwners();
+
     // Requests sent whose response has not been handed to the main thread yet. Any thread.
     int outstanding() const;
 
