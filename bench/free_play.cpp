@@ -44,7 +44,7 @@ public:
     int sampleRate() const override { return mixer_.sampleRate(); }
     std::shared_ptr<const engine::PcmSample> decode(const std::string& bytes, std::string& error) override {
         auto sample = engine::decodeSound(bytes, mixer_.sampleRate(), error);
-        return sample ? std::make_shared<const engine::PcmSample>(engine::toPcm(*sample)) : nullptr;
+        return sample ? engine::toPackedPcm(*sample) : nullptr;
     }
     int start(std::shared_ptr<const engine::PcmSample> sample, const engine::VoiceRequest& request) override {
         return mixer_.start(std::move(sample), request);

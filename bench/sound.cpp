@@ -145,8 +145,8 @@ void BM_PreloadAll98(benchmark::State& state) {
     for (const std::string& p : paths) {
         std::string error;
         auto s = engine::decodeSound(files.read(p), rate, error);
-        // What the cache keeps: 16-bit values.
-        if (s) megabytes += static_cast<double>(s->samples.size() * sizeof(std::int16_t)) / 1e6;
+        // What the cache keeps: 16-bit values, packed.
+        if (s) megabytes += static_cast<double>(engine::toPackedPcm(*s)->bytes()) / 1e6;
     }
     for (auto _ : state) {
         engine::EffectPlayer player(

@@ -4,6 +4,9 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -502,6 +505,13 @@ void DesktopHost::askForContext(const engine::ContextAttributes& a) {
 }
 
 int DesktopHost::run() {
+#if defined(__GLIBC__)
+    // Big buffers (a sample's decoded float form, a picture's pixels on the way to its texture)
+    // are taken from the system and given back when freed. glibc would otherwise raise this
+    // threshold after the first such free and carve the later ones out of its heaps, whose freed
+    // space stays resident: 6 to 11 MiB more on every screen.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);

@@ -215,8 +215,9 @@ TEST(HeadlessSound, MixesExactlyTheSummedTimeAndWritesIt) {
     auto decoded = reader.decode(bytes, error);
     ASSERT_TRUE(decoded) << error;
     EXPECT_EQ(decoded->channels, 2);
-    EXPECT_EQ(decoded->samples.size(), samples);
-    EXPECT_NEAR(decoded->samples[(64 + 100) * 2] * engine::kPcmScale, 0.25f, 1e-4);
+    std::vector<std::int16_t> values = decoded->values();
+    EXPECT_EQ(values.size(), samples);
+    EXPECT_NEAR(values[(64 + 100) * 2] * engine::kPcmScale, 0.25f, 1e-4);
     EXPECT_FALSE(fs::exists(wavFile + ".part"));
     fs::remove_all(dir);
 }

@@ -1,5 +1,5 @@
-// The mixer: pan and gain, pitch, looping, voice stealing, release of samples, the limiter, and
-// sample-rate conversion.
+// The mixer: pan and gain, pitch, looping, voice stealing, release of samples, the limiter,
+// sample-rate conversion, and the packed form of samples.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -361,6 +361,62 @@ TEST(SoundMixer, SamplesAreKeptAsRoundedSixteenBitValues) {
     // a value read from a 16-bit file comes back as it was.
     EXPECT_EQ(pcm.samples, (std::vector<std::int16_t>{0, 16384, -32768, 32767, 32767, -32768, 0, 2, -2, 0,
                                                       12345, -32767}));
+}
+
+// Packing keeps every value, whatever the length (blocks of 256 frames, a short last one), the
+// channels or the content (full-scale noise needs the widest differences), and a smooth tone
+// shrinks to under half.
+TEST(SoundMixer, PackedSamplesKeepEveryValue) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> any(-32768, 32767);
+    for (int channels : {1, 2}) {
+        for (std::size_t frames : {1, 2, 3, 255, 256, 257, 1000}) {
+            for (const char* content : {"silence", "noise", "extremes", "tone"}) {
+                PcmSample s;
+                s.channels = channels;
+                for (std::size_t i = 0; i < frames * channels; ++i) {
+                    std::string kind = content;
+                    int v = kind == "noise"      ? any(random)
+                            : kind == "extremes" ? (i / channels % 2 ? 32767 : -32768)
+                            : kind == "tone"
+                                ? int(std::lrint(20000.0 * std::sin(i / channels * 0.05 + channels)))
+                                : 0;
+                    s.samples.push_back(static_cast<std::int16_t>(v));
+                }
+                const std::vector<std::int16_t> plain = s.samples;
+                s.pack();
+                ASSERT_TRUE(s.isPacked());
+                EXPECT_TRUE(s.samples.empty());
+                EXPECT_EQ(s.frames(), frames);
+                ASSERT_EQ(s.values(), plain)
+                    << channels << " channels, " << frames << " frames of " << content;
+                if (std::string(content) == "tone" && frames == 1000) {
+                    EXPECT_LT(s.bytes(), plain.size() * sizeof(std::int16_t) / 2) << channels;
+                }
+            }
+        }
+    }
+}
+
+// The mixer reads a packed sample block by block and hears exactly what the plain one gives,
+// across block ends, at an odd pitch, looping, in stereo.
+TEST(SoundMixer, APackedSampleSoundsExactlyAsThePlainOne) {
+    auto plain = sine(440.0, 0.1, 0.7f);
+    plain->channels = 2;  // the sine's values as interleaved stereo: left and right differ
+    auto packed = std::make_shared<PcmSample>(*plain);
+    packed->pack();
+    for (bool loop : {false, true}) {
+        std::vector<float> heard[2];
+        for (int which = 0; which < 2; ++which) {
+            Mixer mixer(transparent());
+            VoiceRequest request;
+            request.pitch = 0.77f;
+            request.loop = loop;
+            mixer.start(which ? packed : plain, request);
+            heard[which] = render(mixer, 6000);
+        }
+        EXPECT_EQ(heard[0], heard[1]) << (loop ? "looping" : "once");
+    }
 }
 
 TEST(SoundMixer, RateConversionKeepsPitchLevelAndLength) {

@@ -42,7 +42,7 @@ HeadlessSoundDevice::~HeadlessSoundDevice() {
 
 std::shared_ptr<const PcmSample> HeadlessSoundDevice::decode(const std::string& bytes, std::string& error) {
     auto sample = decodeSound(bytes, mixer_.sampleRate(), error);
-    return sample ? std::make_shared<const PcmSample>(toPcm(*sample)) : nullptr;
+    return sample ? toPackedPcm(*sample) : nullptr;
 }
 
 int HeadlessSoundDevice::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) {

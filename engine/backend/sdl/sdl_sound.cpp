@@ -63,7 +63,7 @@ public:
 
     std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override {
         auto sample = decodeSound(bytes, mixer_->sampleRate(), error);
-        return sample ? std::make_shared<const PcmSample>(toPcm(*sample)) : nullptr;
+        return sample ? toPackedPcm(*sample) : nullptr;
     }
 
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {

@@ -135,14 +135,15 @@ void Mixer::beginVoice(const Command& command) {
     v.loop = command.loop;
     v.active = true;
     v.fadeLeft = -1;
+    v.block = SIZE_MAX;
     voicesBegun_.fetch_add(1, std::memory_order_relaxed);
 }
 
 void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
     const PcmSample& s = *voice.sample;
-    const std::int16_t* data = s.samples.data();
     const std::size_t length = s.frames();
     const bool stereo = s.channels == 2;
+    const std::size_t blockFrames = PcmSample::kBlockFrames;
     const float fadeTotal = static_cast<float>(settings_.stealFadeFrames);
     for (int i = 0; i < frames; ++i) {
         std::size_t index = static_cast<std::size_t>(voice.position);
@@ -155,19 +156,33 @@ void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
             index = static_cast<std::size_t>(voice.position);
         }
         float frac = static_cast<float>(voice.position - static_cast<double>(index));
-        std::size_t next = index + 1;
-        bool hasNext = next < length;
-        if (!hasNext && voice.loop) next = 0, hasNext = true;
+        if (index / blockFrames != voice.block) {
+            voice.block = index / blockFrames;
+            s.readBlock(voice.block, voice.frames.data());
+        }
+        // The frame after this one: in the block (or the next block's first, kept after it).
+        const std::int16_t* at = voice.frames.data() + (index % blockFrames) * (stereo ? 2 : 1);
+        const std::int16_t* after = at + (stereo ? 2 : 1);
+        std::int16_t wrapped[2] = {0, 0};
+        if (index + 1 >= length) {
+            // The last frame: towards silence, or towards the first frame when the voice loops.
+            if (voice.loop) {
+                std::array<std::int16_t, (PcmSample::kBlockFrames + 1) * 2> start;
+                s.readBlock(0, start.data());
+                wrapped[0] = start[0];
+                wrapped[1] = stereo ? start[1] : 0;
+            }
+            after = wrapped;
+        }
         float left, right;
         if (stereo) {
-            float l0 = data[index * 2] * kPcmScale, r0 = data[index * 2 + 1] * kPcmScale;
-            float l1 = hasNext ? data[next * 2] * kPcmScale : 0.0f;
-            float r1 = hasNext ? data[next * 2 + 1] * kPcmScale : 0.0f;
+            float l0 = at[0] * kPcmScale, r0 = at[1] * kPcmScale;
+            float l1 = after[0] * kPcmScale, r1 = after[1] * kPcmScale;
             left = l0 + (l1 - l0) * frac;
             right = r0 + (r1 - r0) * frac;
         } else {
-            float m0 = data[index] * kPcmScale;
-            float m1 = hasNext ? data[next] * kPcmScale : 0.0f;
+            float m0 = at[0] * kPcmScale;
+            float m1 = after[0] * kPcmScale;
             left = right = m0 + (m1 - m0) * frac;
         }
         float fade = 1.0f;

@@ -4,6 +4,7 @@
 // callback, the headless device from the frame loop.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -116,6 +117,9 @@ private:
         bool loop = false;
         bool active = false;
         int fadeLeft = -1;  // frames of fade-out still to play; -1 while not fading
+        // The block of the sample being read, unpacked, with the next block's first frame.
+        std::size_t block = SIZE_MAX;
+        std::array<std::int16_t, (PcmSample::kBlockFrames + 1) * 2> frames{};
     };
 
     void beginVoice(const Command& command);
