@@ -1,28 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the include arrows of the project: every include of a project header by a file under
-engine/, game/ and host/ ("engine/ui/button.h", <engine/ui/button.h> or "../ui/button.h") must
-point to its own layer or one below it, and only the SDL backend and the host include SDL. Prints
-each wrong include with its file and line; exits 1 if there is any.
-
-Layers inside the engine, from the bottom up (a layer may include the ones listed after "on"):
-  core       engine/core/          on nothing
-  services   engine/services/      on core; one folder per concern (sound/, pictures/, net/,
-                                   store/, midi/), one layer
-  context    engine/engine.h       on services, core
-  ui         engine/ui/            on context, services, core
-  backend    engine/backend/NAME/  on services, core (the small interfaces), one folder per
-                                   backend (sdl, headless, curl, ...) that never includes another
-An engine folder named internal/ (engine/core/internal/: the key router, the touch dispatcher, the
-action manager, the node-bound list) is the engine's own: nothing outside engine/ includes it.
-Outside the engine: game/ on the engine above its backends; host/ on everything.
-Inside the game, from the bottom up (each also on the engine above its backends):
-  game app          game/app/          the session, the text helpers, the screen names
-  game keyboard     game/keyboard/     on app
-  game challenge    game/challenge/    on keyboard, app; challenge, drums and notation never
-  game drums        game/drums/        include one another
-  game notation     game/notation/
-  game menu         game/menu/         on the activities below it
-  game              game/*.cpp         on every game folder: the one place that knows every screen
+"""Holds every include of a project header by a file under engine/, game/ and host/
+("engine/ui/button.h", <engine/ui/button.h> or "../ui/button.h") to the layer table, layers.txt at
+the repository's root, which the build makes its libraries from: a file may include its own
+layer's headers and those of the layers it stands on, directly or through others; only a layer
+that names one of SDL's libraries includes SDL; a folder named internal/ is its own layer's alone.
+Every file must be in a folder of the table, and every folder of the table must hold files.
+Prints each fault with its file and line; exits 1 if there is any.
 
 Usage: check_layers.py [SOURCE_ROOT]
        check_layers.py --self-test   (checks the checker on a small tree with known faults)"""
@@ -32,54 +15,62 @@ import re
 import sys
 import tempfile
 
-ENGINE_BELOW_BACKENDS = {"core", "services", "context", "ui"}
-GAME_APP = {"game app"} | ENGINE_BELOW_BACKENDS
-GAME_ACTIVITY = {"game keyboard"} | GAME_APP
-GAME_MENU = {"game menu", "game challenge", "game drums", "game notation"} | GAME_ACTIVITY
-GAME = {"game"} | GAME_MENU
-ALLOWED = {
-    "core": {"core"},
-    "services": {"services", "core"},
-    "context": {"context", "services", "core"},
-    "ui": {"ui", "context", "services", "core"},
-    "game app": GAME_APP,
-    "game keyboard": GAME_ACTIVITY,
-    "game challenge": {"game challenge"} | GAME_ACTIVITY,
-    "game drums": {"game drums"} | GAME_ACTIVITY,
-    "game notation": {"game notation"} | GAME_ACTIVITY,
-    "game menu": GAME_MENU,
-    "game": GAME,
-    "host": {"host"} | GAME,
-}
-MAY_INCLUDE_SDL = {"backend sdl", "host"}
-
-
-def allowed(layer, target_layer):
-    if layer.startswith("backend "):
-        return target_layer in (layer, "services", "core")
-    if layer == "host" and target_layer.startswith("backend "):
-        return True
-    return target_layer in ALLOWED[layer]
-
+CHECKED = ("engine", "game", "host")
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
-def layer_of(path):
-    """The layer of a repository-relative path ("engine/ui/button.h"), or None outside them."""
-    parts = pathlib.PurePosixPath(path).parts
-    if not parts:
-        return None
-    if parts[0] == "host":
-        return "host"
-    if parts[0] == "game":
-        return "game " + parts[1] if len(parts) > 2 else "game"
-    if parts[0] != "engine" or len(parts) < 2:
-        return None
-    if len(parts) == 2:
-        return "context"  # engine/engine.h and engine/engine.cpp
-    if parts[1] == "backend":
-        return "backend " + parts[2] if len(parts) > 3 else "backend"  # "backend": a file of no backend
-    return parts[1]
+class Table:
+    """The layers of layers.txt: the folders of each, what each stands on, and who names SDL."""
+
+    def __init__(self, text):
+        self.folder_layer = {}  # "engine/ui" -> "ui"
+        self.below = {}         # layer -> the layers and outside libraries its rows name
+        self.faults = []
+        layer = None
+        for number, line in enumerate(text.splitlines(), 1):
+            if not line.strip() or line.lstrip().startswith("#"):
+                continue
+            columns = line.split("|")
+            if len(columns) != 4:
+                self.faults.append(f"layers.txt:{number}: not four columns")
+                continue
+            name, _library, folders, below = (column.split() for column in columns)
+            if name:
+                layer = name[0]
+                self.below.setdefault(layer, [])
+            elif layer is None:
+                self.faults.append(f"layers.txt:{number}: a continued line before the first layer")
+                continue
+            for folder in folders:
+                self.folder_layer[folder] = layer
+            self.below[layer].extend(below)
+        for layer, names in self.below.items():
+            for name in names:
+                if "::" not in name and name not in self.below:
+                    self.faults.append(f"layers.txt: {layer} stands on {name}, which is no layer")
+        self.reach = {layer: self._reach(layer, []) for layer in self.below}
+        self.faults = list(dict.fromkeys(self.faults))  # a cycle is met from each of its layers
+
+    def _reach(self, layer, path):
+        """The layers `layer` reaches (itself included) through what it stands on."""
+        if layer in path:
+            self.faults.append("layers.txt: a cycle: " + " -> ".join(path + [layer]))
+            return set()
+        reached = {layer}
+        for name in self.below.get(layer, []):
+            if name in self.below:
+                reached |= self._reach(name, path + [layer])
+        return reached
+
+    def layer_of(self, path):
+        """The layer of a repository-relative file path ("engine/ui/button.h"), or None."""
+        return self.folder_layer.get(posixpath.dirname(path))
+
+    def names_sdl(self, layer):
+        return any(name.startswith("SDL2") for name in self.below.get(layer, []))
+
+    def may_include(self, layer, target_layer):
+        return target_layer in self.reach.get(layer, ())
 
 
 def include_target(root, rel, target):
@@ -92,103 +83,128 @@ def include_target(root, rel, target):
     return target
 
 
+def internal_folder(path):
+    """The internal/ folder that holds `path` ("engine/core/internal"), or None."""
+    parts = pathlib.PurePosixPath(path).parts
+    if "internal" not in parts[:-1]:
+        return None
+    return "/".join(parts[: parts.index("internal") + 1])
+
+
 def problems(root):
-    found = []
-    for folder in ("engine", "game", "host"):
-        for path in sorted((root / folder).rglob("*")):
-            if path.suffix not in (".h", ".cpp"):
+    table_file = root / "layers.txt"
+    if not table_file.is_file():
+        return [f"{table_file}: no layer table"]
+    table = Table(table_file.read_text(encoding="utf-8"))
+    found = list(table.faults)
+    files = [path for folder in CHECKED for path in sorted((root / folder).rglob("*"))
+             if path.suffix in (".h", ".cpp")]
+    used_folders = {path.parent.relative_to(root).as_posix() for path in files}
+    for folder in sorted(set(table.folder_layer) - used_folders):
+        found.append(f"layers.txt: {folder} holds no source file")
+    for path in files:
+        rel = path.relative_to(root).as_posix()
+        layer = table.layer_of(rel)
+        if layer is None:
+            found.append(f"{rel}: in no folder of layers.txt")
+            continue
+        for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
+            match = INCLUDE.match(line)
+            if not match:
                 continue
-            rel = path.relative_to(root).as_posix()
-            layer = layer_of(rel)
-            if layer not in ALLOWED and not (layer or "").startswith("backend "):
-                found.append(f"{rel}: not in a known layer (see tests/layers/check_layers.py)")
+            bracket, target = match.groups()
+            if bracket == "<" and target.split("/")[0].startswith("SDL"):
+                if not table.names_sdl(layer):
+                    found.append(f"{rel}:{number}: {layer} includes SDL ({target})")
                 continue
-            for number, line in enumerate(path.read_text(encoding="utf-8", errors="replace").splitlines(), 1):
-                match = INCLUDE.match(line)
-                if not match:
-                    continue
-                bracket, target = match.groups()
-                if bracket == "<" and target.split("/")[0].startswith("SDL"):
-                    if layer not in MAY_INCLUDE_SDL:
-                        found.append(f"{rel}:{number}: {layer} includes SDL ({target})")
-                    continue
-                # <engine/...> reaches the project's headers through the include path as well.
-                target_path = target if bracket == "<" else include_target(root, rel, target)
-                target_layer = layer_of(target_path)
-                if target_layer is None:
-                    continue  # a system header, or one of another tree (tests, tools)
-                if "internal" in pathlib.PurePosixPath(target_path).parts[2:-1] and not rel.startswith("engine/"):
-                    found.append(f"{rel}:{number}: {layer} includes an engine internal ({target})")
-                    continue
-                if not allowed(layer, target_layer):
-                    found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
+            # <engine/...> reaches the project's headers through the include path as well.
+            target_path = target if bracket == "<" else include_target(root, rel, target)
+            if not target_path.startswith(tuple(folder + "/" for folder in CHECKED)):
+                continue  # a system header, or one of another tree (tests, tools)
+            target_layer = table.layer_of(target_path)
+            internal = internal_folder(target_path)
+            if target_layer is None:
+                found.append(f"{rel}:{number}: {layer} includes a file of no layer ({target})")
+            elif not table.may_include(layer, target_layer):
+                found.append(f"{rel}:{number}: {layer} includes {target_layer} ({target})")
+            elif internal and layer != target_layer:
+                found.append(f"{rel}:{number}: {layer} includes {target_layer}'s internal {internal}/"
+                             f" ({target})")
     return found
+
+
+SELF_TEST_TABLE = """\
+# layer     | library | folders               | stands on
+core        | core    | engine/core           |
+            |         | engine/core/internal  |
+services    | svc     | engine/services/sound | core
+context     | ctx     | engine                | services
+ui          | ui      | engine/ui             | context
+backend_sdl | sdl     | engine/backend/sdl    | services SDL2::SDL2
+backend_mem | mem     | engine/backend/mem    | services
+app         | game    | game/app              | ui
+drums       | game    | game/drums            | app
+menu        | game    | game/menu             | drums
+host        | host    | host/desktop          | menu backend_sdl backend_mem SDL2::SDL2
+            |         | host/gone             |
+"""
 
 
 def self_test():
     """Every fault of a small tree is reported, and nothing else."""
     tree = {
-        "engine/core/node.h": '#include "engine/core/geometry.h"\n#include "engine/ui/picture.h"\n',
-        "engine/core/director.cpp": '#include "engine/services/texture_cache.h"\n'
-                                    '#include "engine/backend/sdl/sdl_renderer.h"\n',
-        "engine/services/files.cpp": '#include "engine/core/log.h"\n#include "engine/engine.h"\n',
-        "engine/services/mixer.cpp": '#include "mixer.h"\n#include "../core/geometry.h"\n#include "../ui/picture.h"\n'
-                                     '#include <engine/ui/label.h>\n#include <engine/core/geometry.h>\n'
-                                     '#include "engine/backend/loose.h"\n',
-        "engine/services/mixer.h": "",
+        "layers.txt": SELF_TEST_TABLE,
+        "engine/core/node.h": '#include "engine/core/geometry.h"\n#include "engine/ui/picture.h"\n'
+                              '#include "engine/core/internal/router.h"\n',
         "engine/core/geometry.h": "",
+        "engine/core/director.cpp": '#include "engine/services/sound/mixer.h"\n'
+                                    '#include "engine/backend/sdl/sdl_renderer.h"\n',
+        "engine/core/internal/router.h": '#include "engine/core/node.h"\n',
+        "engine/services/sound/mixer.cpp": '#include "mixer.h"\n#include "../../core/geometry.h"\n'
+                                           '#include "../../ui/picture.h"\n#include <engine/ui/label.h>\n'
+                                           '#include <engine/core/geometry.h>\n#include "engine/engine.h"\n',
+        "engine/services/sound/mixer.h": "",
+        "engine/engine.cpp": '#include "engine/services/sound/mixer.h"\n#include "engine/ui/label.h"\n',
         "engine/ui/picture.h": "",
-        "engine/engine.cpp": '#include "engine/services/files.h"\n#include "engine/ui/label.h"\n',
-        "engine/ui/label.cpp": '#include "engine/engine.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n',
-        "engine/backend/sdl/sdl_view.cpp": '#include <SDL.h>\n#include "engine/core/view.h"\n'
-                                           '#include "engine/backend/headless/headless_sound.h"\n',
-        "engine/backend/headless/sound.cpp": '#include <SDL2/SDL_audio.h>\n#include "engine/engine.h"\n'
-                                             '#include "engine/ui/button.h"\n',
+        "engine/ui/label.cpp": '#include "engine/engine.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n'
+                               '#include "engine/core/internal/router.h"\n',
+        "engine/backend/sdl/sdl_renderer.h": '#include <SDL.h>\n#include "engine/core/geometry.h"\n'
+                                             '#include "engine/backend/mem/mem_sound.h"\n',
+        "engine/backend/mem/mem_sound.h": '#include <SDL2/SDL_audio.h>\n#include "engine/engine.h"\n',
         "engine/misc/thing.h": "",
-        "game/menu/menu.cpp": '#include "engine/ui/button.h"\n#include "host/desktop/options.h"\n'
-                              '#include "engine/backend/sdl/sdl_sound.h"\n#include <SDL.h>\n'
-                              '#include "game/drums/drums.h"\n#include "game/screens.h"\n',
-        "game/drums/drums.cpp": '#include "game/app/session.h"\n#include "game/menu/menu.h"\n'
-                                '#include "game/notation/score.h"\n#include "game/keyboard/keys.h"\n',
-        "game/app/session.cpp": '#include "game/keyboard/keys.h"\n#include "engine/engine.h"\n',
-        "game/screens.cpp": '#include "game/menu/menu.h"\n#include "game/drums/drums.h"\n',
-        "game/odd/thing.h": "",
-        "game/app/keys.cpp": '#include "engine/core/internal/key_router.h"\n#include "engine/core/node.h"\n',
-        "host/desktop/host.cpp": '#include <engine/core/internal/touch_dispatcher.h>\n',
-        "engine/ui/slider.cpp": '#include "engine/core/internal/touch_dispatcher.h"\n'
+        "game/app/session.cpp": '#include "game/drums/kit.h"\n#include "engine/ui/label.h"\n'
                                 '#include "engine/services/sound/mixer.h"\n',
-        "engine/core/internal/key_router.cpp": '#include "engine/core/internal/key_router.h"\n'
-                                               '#include "engine/services/sound/mixer.h"\n',
-        "host/desktop/main.cpp": '#include <SDL.h>\n#include "engine/backend/sdl/sdl_sound.h"\n'
-                                 '#include "game/app/app_shell.h"\n',
+        "game/drums/kit.h": '#include "game/app/session.h"\n#include "game/menu/menu.h"\n'
+                            '#include "engine/core/internal/router.h"\n#include "engine/misc/thing.h"\n',
+        "game/app/session.h": "",
+        "game/menu/menu.h": '#include "host/desktop/options.h"\n#include "engine/backend/sdl/sdl_renderer.h"\n'
+                            '#include <SDL.h>\n#include "game/drums/kit.h"\n',
+        "host/desktop/options.h": '#include <SDL.h>\n#include "engine/backend/mem/mem_sound.h"\n'
+                                  '#include "game/menu/menu.h"\n#include <engine/core/internal/router.h>\n',
     }
     expected = {
         "engine/core/node.h:2: core includes ui (engine/ui/picture.h)",
-        "engine/core/director.cpp:1: core includes services (engine/services/texture_cache.h)",
-        "engine/core/director.cpp:2: core includes backend sdl (engine/backend/sdl/sdl_renderer.h)",
-        "engine/services/files.cpp:2: services includes context (engine/engine.h)",
-        "engine/services/mixer.cpp:3: services includes ui (../ui/picture.h)",
-        "engine/services/mixer.cpp:4: services includes ui (engine/ui/label.h)",
-        "engine/services/mixer.cpp:6: services includes backend (engine/backend/loose.h)",
+        "engine/core/director.cpp:1: core includes services (engine/services/sound/mixer.h)",
+        "engine/core/director.cpp:2: core includes backend_sdl (engine/backend/sdl/sdl_renderer.h)",
+        "engine/services/sound/mixer.cpp:3: services includes ui (../../ui/picture.h)",
+        "engine/services/sound/mixer.cpp:4: services includes ui (engine/ui/label.h)",
+        "engine/services/sound/mixer.cpp:6: services includes context (engine/engine.h)",
         "engine/engine.cpp:2: context includes ui (engine/ui/label.h)",
-        "engine/ui/label.cpp:2: ui includes backend sdl (engine/backend/sdl/sdl_renderer.h)",
-        "engine/backend/sdl/sdl_view.cpp:3: backend sdl includes backend headless"
-        " (engine/backend/headless/headless_sound.h)",
-        "engine/backend/headless/sound.cpp:1: backend headless includes SDL (SDL2/SDL_audio.h)",
-        "engine/backend/headless/sound.cpp:2: backend headless includes context (engine/engine.h)",
-        "engine/backend/headless/sound.cpp:3: backend headless includes ui (engine/ui/button.h)",
-        "engine/misc/thing.h: not in a known layer (see tests/layers/check_layers.py)",
-        "game/menu/menu.cpp:2: game menu includes host (host/desktop/options.h)",
-        "game/menu/menu.cpp:3: game menu includes backend sdl (engine/backend/sdl/sdl_sound.h)",
-        "game/menu/menu.cpp:4: game menu includes SDL (SDL.h)",
-        "game/menu/menu.cpp:6: game menu includes game (game/screens.h)",
-        "game/drums/drums.cpp:2: game drums includes game menu (game/menu/menu.h)",
-        "game/drums/drums.cpp:3: game drums includes game notation (game/notation/score.h)",
-        "game/app/session.cpp:1: game app includes game keyboard (game/keyboard/keys.h)",
-        "game/odd/thing.h: not in a known layer (see tests/layers/check_layers.py)",
-        "game/app/keys.cpp:1: game app includes an engine internal (engine/core/internal/key_router.h)",
-        "host/desktop/host.cpp:1: host includes an engine internal (engine/core/internal/touch_dispatcher.h)",
-        "engine/core/internal/key_router.cpp:2: core includes services (engine/services/sound/mixer.h)",
+        "engine/ui/label.cpp:2: ui includes backend_sdl (engine/backend/sdl/sdl_renderer.h)",
+        "engine/ui/label.cpp:3: ui includes core's internal engine/core/internal/ (engine/core/internal/router.h)",
+        "engine/backend/sdl/sdl_renderer.h:3: backend_sdl includes backend_mem (engine/backend/mem/mem_sound.h)",
+        "engine/backend/mem/mem_sound.h:1: backend_mem includes SDL (SDL2/SDL_audio.h)",
+        "engine/backend/mem/mem_sound.h:2: backend_mem includes context (engine/engine.h)",
+        "engine/misc/thing.h: in no folder of layers.txt",
+        "game/app/session.cpp:1: app includes drums (game/drums/kit.h)",
+        "game/drums/kit.h:2: drums includes menu (game/menu/menu.h)",
+        "game/drums/kit.h:3: drums includes core's internal engine/core/internal/ (engine/core/internal/router.h)",
+        "game/drums/kit.h:4: drums includes a file of no layer (engine/misc/thing.h)",
+        "game/menu/menu.h:1: menu includes host (host/desktop/options.h)",
+        "game/menu/menu.h:2: menu includes backend_sdl (engine/backend/sdl/sdl_renderer.h)",
+        "game/menu/menu.h:3: menu includes SDL (SDL.h)",
+        "host/desktop/options.h:4: host includes core's internal engine/core/internal/ (engine/core/internal/router.h)",
+        "layers.txt: host/gone holds no source file",
     }
     with tempfile.TemporaryDirectory() as folder:
         root = pathlib.Path(folder)
@@ -196,13 +212,22 @@ def self_test():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text)
         found = set(problems(root))
-    for missing in sorted(expected - found):
+        # A table with a cycle and a name that is no layer says so.
+        (root / "layers.txt").write_text(SELF_TEST_TABLE.replace("| core\n", "| core ui\n")
+                                         + "extra | x | tools | nothing\n")
+        table_faults = {fault for fault in problems(root) if fault.startswith("layers.txt:")}
+    expected_table_faults = {
+        "layers.txt: extra stands on nothing, which is no layer",
+        "layers.txt: a cycle: services -> ui -> context -> services",
+    }
+    ok = found == expected and expected_table_faults <= table_faults
+    for missing in sorted(expected - found) + sorted(expected_table_faults - table_faults):
         print(f"self-test: not reported: {missing}")
     for extra in sorted(found - expected):
         print(f"self-test: reported wrongly: {extra}")
-    if found != expected:
+    if not ok:
         return 1
-    print(f"self-test: all {len(expected)} faults reported, nothing else")
+    print(f"self-test: all {len(expected) + len(expected_table_faults)} faults reported, nothing else")
     return 0
 
 
@@ -217,9 +242,9 @@ def main():
     for problem in found:
         print(problem)
     if found:
-        print(f"{len(found)} include(s) against the layers")
+        print(f"{len(found)} fault(s) against layers.txt")
         return 1
-    print("include arrows: every include points to its own layer or one below")
+    print("include arrows: every include points to its own layer or one it stands on (layers.txt)")
     return 0
 
 
