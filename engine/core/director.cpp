@@ -20,13 +20,14 @@
 namespace engine {
 
 namespace {
-enum class InputKind { Began, Moved, Ended, Cancelled, KeyDown, KeyRepeat, KeyUp, NoteOn, NoteOff };
+enum class InputKind { Began, Moved, Ended, Cancelled, KeyDown, KeyRepeat, KeyUp, NoteOn, NoteOff, Wheel };
 struct InputEvent {
     InputKind kind;
     int finger;  // a touch's finger; a MIDI note
     Vec2 point;
-    std::string key;   // a computer key's name
-    int velocity = 0;  // a MIDI note-on's velocity
+    std::string key;     // a computer key's name
+    int velocity = 0;    // a MIDI note-on's velocity
+    float steps = 0.0f;  // a wheel's notches
 };
 // A host that floods input while the loop is stopped must not grow the queue without bound.
 constexpr std::size_t kMaxQueuedInput = 4096;
@@ -95,6 +96,9 @@ void Director::State::dispatchInput() {
                 break;
             case InputKind::NoteOff:
                 keys.noteOff(e.finger);
+                break;
+            case InputKind::Wheel:
+                TouchDispatcher::wheel(running.get(), e.point, e.steps);
                 break;
         }
     }
@@ -299,6 +303,9 @@ void Director::touchEnded(int finger, Vec2 point) {
 }
 void Director::touchCancelled(int finger) {
     queue(state_->input, {InputKind::Cancelled, finger, {}, {}, 0});
+}
+void Director::wheel(Vec2 point, float steps) {
+    queue(state_->input, {InputKind::Wheel, 0, point, {}, 0, steps});
 }
 void Director::keyDown(const std::string& key, bool repeat) {
     queue(state_->input, {repeat ? InputKind::KeyRepeat : InputKind::KeyDown, 0, {}, key, 0});

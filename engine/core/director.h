@@ -75,6 +75,9 @@ public:
     void touchMoved(int finger, Vec2 point);
     void touchEnded(int finger, Vec2 point);
     void touchCancelled(int finger);
+    // A mouse wheel turned by `steps` notches (positive: away from the player, scrolling up) with the
+    // pointer at `point`, queued like touches; the list or pages under the pointer scroll.
+    void wheel(Vec2 point, float steps);
     // Computer keys by SDL key name (`repeat`: the system's auto-repeat of a held key, which does
     // nothing) and MIDI notes 0 ... 127 (velocity 1 ... 127; 0 is a release), queued like touches.
     // Each press touches the widget the running screen names for it (Layer::keyTarget,

@@ -422,6 +422,9 @@ bool Node::hitTest(Vec2 canvasPoint) const {
 bool Node::onTouchBegan(const Touch&) {
     return false;
 }
+bool Node::onWheel(Vec2, float) {
+    return false;
+}
 void Node::onTouchMoved(const Touch&) {}
 void Node::onTouchEnded(const Touch&) {}
 void Node::onTouchCancelled(const Touch&) {}

@@ -204,6 +204,10 @@ public:
     // The node left the running scene while it held the finger: the touch is gone without an end.
     // Only for the node's own bookkeeping (a button's pressed look); it must not run game code.
     virtual void onTouchDropped(const Touch& touch);
+    // A mouse wheel turned by `steps` notches (fractions from a touchpad; positive: away from the
+    // player, which scrolls up) while the pointer was over the node at `canvasPoint`. Return true
+    // when the node scrolled (a list, pages); default false, and the wheel goes to what lies under.
+    virtual bool onWheel(Vec2 canvasPoint, float steps);
 
 protected:
     // Pictures and labels call this when their content size follows their content.

@@ -59,6 +59,17 @@ void PagedView::scrollToPage(int index, bool animated) {
     settleOn(index);  // already there: only reports the turn
 }
 
+bool PagedView::onWheel(Vec2 /*canvasPoint*/, float steps) {
+    if (!isEnabled()) return false;
+    if (finger_ >= 0) return true;
+    wheelSteps_ += steps;
+    const int notches = static_cast<int>(wheelSteps_);  // towards zero: a fraction waits for more
+    if (notches == 0) return true;
+    wheelSteps_ -= static_cast<float>(notches);
+    scrollToPage(page_ - notches, true);
+    return true;
+}
+
 float PagedView::dragDistance(const Touch& touch) const {
     return toLocal(touch.point).x - toLocal(touch.start).x;
 }

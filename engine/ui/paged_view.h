@@ -59,6 +59,10 @@ public:
     void onTouchEnded(const Touch& touch) override;
     void onTouchCancelled(const Touch& touch) override;
     void onTouchDropped(const Touch& touch) override;
+    // Each whole wheel notch turns one page, with the settle animation: towards the first page for
+    // positive steps (up), towards the last for negative ones; touchpad fractions add up to a
+    // notch. Ignored while a finger drags the pages.
+    bool onWheel(Vec2 canvasPoint, float steps) override;
 
 private:
     float width() const { return contentSize().width; }
@@ -85,6 +89,8 @@ private:
         float distance;
     };
     std::vector<Sample> samples_;
+
+    float wheelSteps_ = 0.0f;  // wheel fractions short of a notch
 
     int settleTimer_ = 0;
     // Engine time the settle started at; unknown while the view hangs in no director's scene (a

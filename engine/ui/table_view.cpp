@@ -68,6 +68,12 @@ void TableView::setContentOffset(float offset, bool animated) {
     startMotion(Mode::Animated);
 }
 
+bool TableView::onWheel(Vec2 /*canvasPoint*/, float steps) {
+    if (!isEnabled()) return false;
+    if (finger_ < 0) setContentOffset(contentOffset() - steps * kWheelStep, false);
+    return true;
+}
+
 std::shared_ptr<Node> TableView::reusableRowView() {
     if (reusable_.empty()) return nullptr;
     std::shared_ptr<Node> view = std::move(reusable_.back());

@@ -82,6 +82,9 @@ public:
     void onTouchEnded(const Touch& touch) override;
     void onTouchCancelled(const Touch& touch) override;
     void onTouchDropped(const Touch& touch) override;
+    // A wheel notch scrolls kWheelStep points at once (positive steps towards the top), within the
+    // ends; it stops a flick. Ignored while a finger drives the list.
+    bool onWheel(Vec2 canvasPoint, float steps) override;
 
     // Tuning, in points and seconds.
     static constexpr float kTouchSlop = 10.0f;         // a touch moving less is a tap
@@ -90,6 +93,7 @@ public:
     static constexpr double kSpring = 150.0;           // the bounce's pull (per s^2)
     static constexpr double kVelocityWindow = 0.1;     // a flick's speed is the finger's over this
     static constexpr double kAnimationDuration = 0.3;  // an animated setContentOffset
+    static constexpr float kWheelStep = 60.0f;         // one wheel notch
 
 private:
     enum class Mode { Rest, Free, Animated };

@@ -346,6 +346,9 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
         case ScriptOp::MidiOff:
             director().noteOff(c.note);
             break;
+        case ScriptOp::Wheel:
+            director().wheel(point, c.steps);
+            break;
         case ScriptOp::Shot:
         case ScriptOp::Tree:
         case ScriptOp::Quit:

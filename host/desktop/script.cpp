@@ -22,7 +22,7 @@ namespace {
 struct CommandShape {
     const char* name;
     ScriptOp op;
-    enum { None, Point, FingerPoint, File, Key, Midi } args;
+    enum { None, Point, FingerPoint, File, Key, Midi, Wheel } args;
 };
 
 const CommandShape kCommands[] = {
@@ -37,6 +37,7 @@ const CommandShape kCommands[] = {
     {"quit", ScriptOp::Quit, CommandShape::None},
     {"key", ScriptOp::KeyDown, CommandShape::Key},
     {"midi", ScriptOp::MidiOn, CommandShape::Midi},
+    {"wheel", ScriptOp::Wheel, CommandShape::Wheel},
 };
 
 // A number within float range (coordinates are floats): strtod's underflow report is no error, so
@@ -183,6 +184,18 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
                     return fail("bad MIDI note " + quoted(args[1]) + " (0 to 127)");
                 if (on && !parseMidiByte(args[2], command.velocity))
                     return fail("bad velocity " + quoted(args[2]) + " (0 to 127)");
+                break;
+            }
+            case CommandShape::Wheel: {
+                double x = 0.0, y = 0.0, steps = 0.0;
+                if (args.size() != 3) return fail("'wheel' needs X Y DY");
+                if (!parseNumber(args[0], x)) return fail("bad X " + quoted(args[0]));
+                if (!parseNumber(args[1], y)) return fail("bad Y " + quoted(args[1]));
+                if (!parseNumber(args[2], steps))
+                    return fail("bad DY " + quoted(args[2]) + " (wheel notches)");
+                command.x = static_cast<float>(x);
+                command.y = static_cast<float>(y);
+                command.steps = static_cast<float>(steps);
                 break;
             }
             case CommandShape::Point:

@@ -3,9 +3,10 @@
 // T is host clock time in seconds; lines come in time order; '#' starts a comment; blank lines
 // are allowed. Commands: tap X Y | down F X Y | move F X Y | up F X Y | background | foreground |
 // shot FILE.png | tree FILE.json | quit | key down NAME | key up NAME | key repeat NAME |
-// midi on NOTE VELOCITY | midi off NOTE. X, Y are canvas points (origin bottom-left), F a finger
-// number, NAME an SDL key name (it may hold spaces: "Left Shift"), NOTE 0 ... 127, VELOCITY
-// 0 ... 127. A command runs at the first frame whose host time is >= T.
+// midi on NOTE VELOCITY | midi off NOTE | wheel X Y DY. X, Y are canvas points (origin bottom-left),
+// F a finger number, NAME an SDL key name (it may hold spaces: "Left Shift"), NOTE 0 ... 127,
+// VELOCITY 0 ... 127, DY wheel notches (positive scrolls up). A command runs at the first frame
+// whose host time is >= T.
 #pragma once
 
 #include <string>
@@ -27,7 +28,8 @@ enum class ScriptOp {
     KeyUp,
     KeyRepeat,
     MidiOn,
-    MidiOff
+    MidiOff,
+    Wheel
 };
 
 struct ScriptCommand {
@@ -37,6 +39,7 @@ struct ScriptCommand {
     float x = 0.0f, y = 0.0f;
     std::string file;            // shot and tree; the key name of key commands
     int note = 0, velocity = 0;  // midi commands
+    float steps = 0.0f;          // wheel: notches, positive up
     int line = 0;                // 1-based line in the script
 };
 

@@ -52,6 +52,16 @@ bool SdlTouchInput::handle(const SDL_Event& event, const engine::SdlWindowView* 
             director.touchEnded(0, windowPoint(window, static_cast<float>(event.button.x),
                                                static_cast<float>(event.button.y)));
             return true;
+        case SDL_MOUSEWHEEL: {
+            if (event.wheel.which == SDL_TOUCH_MOUSEID || background) return true;
+            // Notches, fractions from a touchpad; a "natural scrolling" system reports them flipped.
+            float steps = event.wheel.preciseY;
+            if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) steps = -steps;
+            int x = 0, y = 0;
+            SDL_GetMouseState(&x, &y);
+            director.wheel(windowPoint(window, static_cast<float>(x), static_cast<float>(y)), steps);
+            return true;
+        }
         case SDL_FINGERDOWN: {
             if (event.tfinger.touchId == SDL_MOUSE_TOUCHID || background ||
                 fingers_.count(event.tfinger.fingerId))

@@ -1,6 +1,7 @@
 // The player's pointer input as the engine's touches: SDL's left mouse button is finger 0, and each
-// touch-screen finger takes the smallest number from 1 that no other finger holds. Positions become
-// canvas points through the window (or the bare canvas when there is none). Main thread.
+// touch-screen finger takes the smallest number from 1 that no other finger holds; the mouse wheel
+// scrolls what lies under the pointer. Positions become canvas points through the window (or the
+// bare canvas when there is none). Main thread.
 #pragma once
 
 #include <SDL.h>
@@ -16,8 +17,8 @@ namespace host {
 
 class SdlTouchInput {
 public:
-    // Queues the touch that an SDL mouse or finger event makes on `director` and returns true;
-    // returns false for any other event. While `background`, no new touch begins.
+    // Queues the touch (or wheel turn) that an SDL mouse or finger event makes on `director` and
+    // returns true; returns false for any other event. While `background`, no new touch begins.
     bool handle(const SDL_Event& event, const engine::SdlWindowView* window, bool background,
                 engine::Director& director);
     // Cancels every touch in progress (the phone does so when the app leaves the screen).

@@ -1,8 +1,8 @@
 """The song list through the real program, headless with a fixed step: the menu's challenge button
 opens it with the results stored in the writable folder's "store.sqlite", a category button shows
-another list, the back button returns to the menu, a start button opens the play scene; a broken
-store file is kept aside and the game goes on with a fresh one; a store locked by another program
-at start gets the run's result once the lock is gone."""
+another list, the mouse wheel scrolls it, the back button returns to the menu, a start button
+opens the play scene; a broken store file is kept aside and the game goes on with a fresh one; a
+store locked by another program at start gets the run's result once the lock is gone."""
 
 import os
 import sqlite3
@@ -18,6 +18,9 @@ FLOW = """\
 at 11 tap 900 450
 at 12 tree list.json
 at 12 shot list.png
+at 12.2 tap 250 380
+at 12.3 wheel 800 300 -2
+at 12.4 tree wheel.json
 at 12.5 tap 250 140
 at 13 tree minyue.json
 at 13.5 tap 1180 680
@@ -101,6 +104,15 @@ class StoredResultsTest(unittest.TestCase):
         folk = song_names("minyue.txt")
         self.assertEqual([shown[n]["name"] for n in sorted(shown)], folk[:len(shown)])
         self.assertEqual(shown[0]["score"], "0")
+
+    def test_the_wheel_scrolls_the_list_to_its_end(self):
+        # Seven childhood songs, six in sight: two notches down scroll past the first row (60 points
+        # a notch, held at the end, 80 points down).
+        shown = rows(self.tree("wheel.json"))
+        childhood = song_names("ershihuiyi.txt")
+        self.assertEqual(len(childhood), 7)
+        self.assertEqual(sorted(shown), list(range(1, 7)))
+        self.assertEqual(shown[6]["name"], childhood[6])
 
     def test_the_back_button_returns_to_the_menu(self):
         self.assertEqual(self.tree("back.json")["scene"], "MainScene")

@@ -163,13 +163,13 @@ TEST(HostScriptTest, ParsesEveryCommand) {
     EXPECT_TRUE(empty.commands.empty());
 }
 
-TEST(HostScriptTest, ParsesKeyAndMidiCommands) {
+TEST(HostScriptTest, ParsesKeyMidiAndWheelCommands) {
     auto r = host::parseScript(
         "at 0 key down A\nat 0 key repeat A\nat 0 key down Left  Shift # held\nat 1 key up a\n"
-        "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\n",
+        "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\nat 2 wheel 640 300 -1.5\n",
         "s.txt");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.commands.size(), 7u);
+    ASSERT_EQ(r.commands.size(), 8u);
     const auto& c = r.commands;
     EXPECT_EQ(c[0].op, ScriptOp::KeyDown);
     EXPECT_EQ(c[0].file, "A");
@@ -183,6 +183,10 @@ TEST(HostScriptTest, ParsesKeyAndMidiCommands) {
     EXPECT_EQ(c[5].note, 0);
     EXPECT_EQ(c[6].op, ScriptOp::MidiOff);
     EXPECT_EQ(c[6].note, 127);
+    EXPECT_EQ(c[7].op, ScriptOp::Wheel);
+    EXPECT_EQ(c[7].x, 640.0f);
+    EXPECT_EQ(c[7].y, 300.0f);
+    EXPECT_EQ(c[7].steps, -1.5f);
 }
 
 TEST(HostScriptTest, TakesSubnormalNumbersAndTheFloatRange) {
@@ -250,6 +254,9 @@ TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
         {"at 1 midi off 60 0", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
         {"at 1 midi on 128 1", "line 1: bad MIDI note '128' (0 to 127)"},
         {"at 1 midi on 60 -1", "line 1: bad velocity '-1' (0 to 127)"},
+        {"at 1 wheel 640 300", "line 1: 'wheel' needs X Y DY"},
+        {"at 1 wheel 640 300 up", "line 1: bad DY 'up' (wheel notches)"},
+        {"at 1 wheel x 300 1", "line 1: bad X 'x'"},
         {"at 1 d\xc3\xa9j\x01'\\ 2", "line 1: unknown command 'd\\xc3\\xa9j\\x01\\'\\\\'"},
     };
     for (const Case& c : cases) {

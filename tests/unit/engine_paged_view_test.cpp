@@ -1,6 +1,6 @@
 // The paged view (swipes past a third or flicks turn one page, no turn past either end, the eased
-// settle, the page in the tree dump) and the image box (stretched when size adaptation is off,
-// uncached pictures read afresh from disk).
+// settle, the mouse wheel's page turns, the page in the tree dump) and the image box (stretched when size
+// adaptation is off, uncached pictures read afresh from disk).
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -99,6 +99,44 @@ TEST_F(PagedViewTest, SwipesTurnOnePageAndStopAtBothEnds) {
         }
         EXPECT_EQ(turns, c.expected == c.from ? std::vector<int>{} : std::vector<int>{c.expected});
     }
+}
+
+TEST_F(PagedViewTest, EachWheelNotchTurnsOnePageWithinTheEnds) {
+    struct Case {
+        const char* what;
+        int from;
+        std::vector<float> notches;  // one wheel event a frame
+        int expected;
+    };
+    const Case cases[] = {
+        {"down: the next page", 0, {-1}, 1},
+        {"up: the page before", 2, {1}, 1},
+        {"two notches in a row: two pages", 0, {-1, -1}, 2},
+        {"two notches in one event", 0, {-2}, 2},
+        {"past the last page it stays", 2, {-1}, 2},
+        {"before the first page it stays", 0, {3}, 0},
+        {"touchpad halves add up to a page", 0, {-0.5f, -0.5f}, 1},
+        {"a half alone turns nothing", 1, {-0.5f}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        view->removeFromParent();
+        view = PagedView::create({1280, 305});
+        build(3);
+        view->scrollToPage(c.from);
+        for (float notch : c.notches) {
+            stage.director.wheel({640, 460}, notch);
+            frame();
+        }
+        EXPECT_EQ(view->page(), c.expected);
+        settle();
+        EXPECT_FLOAT_EQ(view->scrollOffset(), -1280.0f * float(c.expected));
+    }
+    // Under the pages (the score viewer's keyboard) the wheel turns nothing.
+    const int before = view->page();
+    stage.director.wheel({640, 200}, -1);
+    frame();
+    EXPECT_EQ(view->page(), before);
 }
 
 TEST_F(PagedViewTest, PagesFollowTheFingerAndGiveWayPastTheEnds) {

@@ -1,5 +1,6 @@
 // The scrollable table: rows laid out from the top, views reused for the right rows, reload from the
-// top, drags, flicks and bounces, taps on rows versus drags, widgets in rows, and clipping.
+// top, drags, flicks and bounces, taps on rows versus drags, widgets in rows, clipping, and the
+// mouse wheel.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -356,6 +357,56 @@ TEST_F(TableTest, RowsNeverDrawOutsideTheTable) {
         EXPECT_FALSE(lit(canvas, x, kBottom + kHeight + 0.5f));
         EXPECT_FALSE(lit(canvas, x, kBottom - 0.5f));
     }
+}
+
+TEST_F(TableTest, TheWheelScrollsTheListUnderThePointerWithinItsEnds) {
+    struct Case {
+        const char* what;
+        Vec2 at;
+        float steps;
+        float expected;  // content offset after, from 120
+    } cases[] = {
+        {"a notch down", {200, 300}, -1, 120 + TableView::kWheelStep},
+        {"a notch up", {200, 300}, 1, 120 - TableView::kWheelStep},
+        {"over a row's button: the list under it scrolls",
+         {kLeft + 300, kBottom + kHeight - 10},
+         -1,
+         120 + TableView::kWheelStep},
+        {"a touchpad's half notch", {200, 300}, -0.5f, 120 + TableView::kWheelStep / 2},
+        {"far up stops at the top", {200, 300}, 50, 0},
+        {"far down stops at the end", {200, 300}, -50, 80 * 20 - kHeight},
+        {"outside the table nothing moves", {50, 300}, -1, 120},
+        {"below the table nothing moves", {200, 20}, -1, 120},
+        {"no steps", {200, 300}, 0, 120},
+        {"not a number", {200, 300}, std::nanf(""), 120},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        table->setContentOffset(120, false);
+        stage.director.wheel(c.at, c.steps);
+        frame();
+        EXPECT_FLOAT_EQ(table->contentOffset(), c.expected);
+        EXPECT_FALSE(table->isMoving());
+        expectRowsInPlace();
+    }
+    EXPECT_TRUE(rows->events.empty());  // a wheel clicks nothing
+}
+
+TEST_F(TableTest, TheWheelStopsAFlickAndLeavesADragAlone) {
+    drag({200, 100}, {0, 30}, 6);
+    ASSERT_TRUE(table->isMoving());
+    stage.director.wheel({200, 300}, 1);
+    frame();
+    EXPECT_FALSE(table->isMoving());
+
+    table->setContentOffset(200, false);
+    stage.director.touchBegan(0, {200, 300});
+    frame();
+    stage.director.wheel({200, 300}, 1);
+    frame();
+    EXPECT_FLOAT_EQ(table->contentOffset(), 200);
+    stage.director.touchEnded(0, {200, 300});
+    frame();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Touch routing: hit testing in drawing order, captures by finger, ended versus cancelled.
 #include "engine/core/internal/touch_dispatcher.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "engine/core/node.h"
@@ -8,15 +10,16 @@
 namespace engine {
 
 namespace {
-// Collects, in drawing order, every node that could take a touch. Invisible subtrees are skipped,
-// so each collected node is visible with all its ancestors.
-void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node>>& out) {
+// Collects, in drawing order, every node that could take a touch (or, for the wheel, every node).
+// Invisible subtrees are skipped, so each collected node is visible with all its ancestors.
+void collect(const std::shared_ptr<Node>& node, std::vector<std::shared_ptr<Node>>& out,
+             bool touchableOnly = true) {
     if (!node->isVisible()) return;
     const auto& kids = node->children();
     std::size_t i = 0;
-    for (; i < kids.size() && kids[i]->z() < 0; ++i) collect(kids[i], out);
-    if (node->takesTouches()) out.push_back(node);
-    for (; i < kids.size(); ++i) collect(kids[i], out);
+    for (; i < kids.size() && kids[i]->z() < 0; ++i) collect(kids[i], out, touchableOnly);
+    if (!touchableOnly || node->takesTouches()) out.push_back(node);
+    for (; i < kids.size(); ++i) collect(kids[i], out, touchableOnly);
 }
 }  // namespace
 
@@ -61,6 +64,18 @@ void TouchDispatcher::began(Scene* scene, int finger, Vec2 point) {
         if (offer(node, touch)) return;
         captures_.erase(finger);
     }
+}
+
+void TouchDispatcher::wheel(Scene* scene, Vec2 point, float steps) {
+    if (!scene || !scene->isActive() || !std::isfinite(steps) || steps == 0.0f) return;
+    // No wheel turns further in one event; a bound keeps the nodes' arithmetic in range.
+    steps = std::clamp(steps, -kMaxWheelSteps, kMaxWheelSteps);
+    std::vector<std::shared_ptr<Node>> nodes;
+    collect(scene->shared_from_this(), nodes, false);
+    // A list's row buttons lie over the list: the wheel passes them by to the list itself.
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+        if ((*it)->hitTest(point) && (*it)->insideAncestorClips(point) && (*it)->onWheel(point, steps))
+            return;
 }
 
 void TouchDispatcher::beganOn(const std::shared_ptr<Node>& node, int finger, Vec2 point, float gain) {

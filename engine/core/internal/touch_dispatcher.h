@@ -22,6 +22,11 @@ public:
     void moved(int finger, Vec2 point);
     void ended(int finger, Vec2 point);
     void cancelled(int finger);
+    // A mouse wheel turned over `point` of `scene`: offered to the nodes under it, topmost first
+    // (those that take touches or not, within their ancestors' clips), until one scrolls. Steps
+    // beyond ±kMaxWheelSteps count as that many; a step that is not finite does nothing.
+    static void wheel(Scene* scene, Vec2 point, float steps);
+    static constexpr float kMaxWheelSteps = 100.0f;
     // A finger that comes down on `node` itself, whatever lies above it (a computer or MIDI key
     // playing a widget): the node takes it as a touch at `point` when it is visible, takes touches
     // and is part of an active scene. It ends through ended() or cancelled() like any finger.
