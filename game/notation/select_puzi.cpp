@@ -34,16 +34,15 @@ void logFailure(const engine::HttpResponse& response) {
 
 std::shared_ptr<const int> g_indexRequestOwner;
 
-// A small spinner turning at the right end of a row's picture, while that row's pages download.
-std::shared_ptr<engine::Picture> addRowSpinner(engine::Node& rowPicture) {
-    auto spinner = engine::Picture::create("xuanzhuan1.png");
-    if (!spinner) return nullptr;
-    engine::Size size = rowPicture.contentSize();
-    spinner->setScale(0.5f);
-    spinner->setPosition(size.width - 40, size.height / 2);
-    spinner->runAction(engine::repeatForever(engine::rotateBy(2.0, 360)));
-    rowPicture.addChild(spinner, 1);
-    return spinner;
+// "arrived / asked", the pages of a selection stored so far.
+std::string progressText(std::size_t arrived, int asked) {
+    return std::to_string(arrived) + "/" + std::to_string(asked);
+}
+
+// The notices of a selection that cannot open the viewer.
+constexpr const char* kDownloadFailedNotice = "乐谱下载失败，请稍后再试";
+std::string tooManyPagesNotice(int pages) {
+    return "这份乐谱有" + std::to_string(pages) + "页，只能打开三页以内的乐谱";
 }
 
 }  // namespace
@@ -148,7 +147,7 @@ std::shared_ptr<engine::Node> SelectPuzi::rowView(engine::TableView&, int row) {
     picture->addChild(label);
     cell->addChild(picture);
 
-    if (row == pendingRow_) rowSpinner_ = addRowSpinner(*picture);
+    if (row == pendingRow_) addRowProgress(*picture);
     return cell;
 }
 
@@ -179,6 +178,7 @@ void SelectPuzi::kaishigame(int index) {
         markRow(-1);
         return;
     }
+    pagesAsked_ = requests;
     markRow(index);
     for (int k = 1; k <= requests; ++k)
         sendPageRequest(PageRequest{k, pageUrls[std::size_t(k - 1)], selection_});
@@ -240,12 +240,12 @@ void SelectPuzi::onPageFinished(const PageRequest& page, const engine::HttpRespo
     logResponse(response);
     if (!response.succeeded) {
         logFailure(response);
-        selectionFailed("a page could not be downloaded");
+        selectionFailed("a page could not be downloaded", kDownloadFailedNotice);
         return;
     }
     if (response.body.empty()) {
         logDebug("page %d is empty: not stored", page.page);
-        selectionFailed("a page came empty");
+        selectionFailed("a page came empty", kDownloadFailedNotice);
         return;
     }
     const engine::Files& files = engine::Engine::get().files();
@@ -253,27 +253,34 @@ void SelectPuzi::onPageFinished(const PageRequest& page, const engine::HttpRespo
     logDebug("Path:%s", path.c_str());
     if (!files.writeWritable(path, response.body)) {
         logDebug("page %d not stored: %s cannot be written", page.page, path.c_str());
-        selectionFailed("a page could not be stored");
+        selectionFailed("a page could not be stored", kDownloadFailedNotice);
         return;
     }
     quputupian.push_back(path);
     logDebug("quputupian:%lu", static_cast<unsigned long>(quputupian.size()));
+    if (auto progress = rowProgress_.lock()) progress->setText(progressText(quputupian.size(), pagesAsked_));
     Tojinrujianpu();
 }
 
 void SelectPuzi::Tojinrujianpu() {
     logDebug("%zu", quputupian.size());
-    if (quputupian.size() != std::size_t(zhangshu) || zhangshu <= 0) return;
-    markRow(-1);
-    switchTo(Screen::ScoreViewer);
+    if (zhangshu <= 0) return;
+    if (quputupian.size() == std::size_t(zhangshu)) {
+        markRow(-1);
+        switchTo(Screen::ScoreViewer);
+    } else if (quputupian.size() == std::size_t(pagesAsked_) && zhangshu > pagesAsked_) {
+        // Every page asked for is in, and the viewer shows no more than three: the score stays shut.
+        selectionFailed("the score has more pages than the viewer shows", tooManyPagesNotice(zhangshu));
+    }
 }
 
-void SelectPuzi::selectionFailed(const char* why) {
+void SelectPuzi::selectionFailed(const char* why, const std::string& text) {
     logDebug("score not opened: %s", why);
     markRow(-1);
-    auto notice = engine::Label::create("乐谱下载失败，请稍后再试", "", 24);
+    auto notice = engine::Label::create(text, "", 24);
     notice->setTextColor(engine::Color{255, 236, 200, 255});
     notice->setPosition(640, 14);
+    notice->setName(kNoticeName);
     addChild(notice, 101);
     notice->runAction(engine::sequence(engine::delay(2.5),
                                        engine::callWithNode([](engine::Node& n) { n.removeFromParent(); })));
@@ -281,12 +288,33 @@ void SelectPuzi::selectionFailed(const char* why) {
 
 void SelectPuzi::markRow(int row) {
     if (auto spinner = rowSpinner_.lock()) spinner->removeFromParent();
+    if (auto progress = rowProgress_.lock()) progress->removeFromParent();
     rowSpinner_.reset();
+    rowProgress_.reset();
     pendingRow_ = row;
     if (row < 0 || !scoreTable) return;
     // The row in sight gets its spinner now; one that scrolls into sight later gets it when built.
     auto view = scoreTable->rowViewAt(row);
-    if (view && !view->children().empty()) rowSpinner_ = addRowSpinner(*view->children().front());
+    if (view && !view->children().empty()) addRowProgress(*view->children().front());
+}
+
+void SelectPuzi::addRowProgress(engine::Node& rowPicture) {
+    // A small spinner turning at the right end of the row's picture, the pages arrived beside it.
+    engine::Size size = rowPicture.contentSize();
+    if (auto spinner = engine::Picture::create("xuanzhuan1.png")) {
+        spinner->setScale(0.5f);
+        spinner->setPosition(size.width - 40, size.height / 2);
+        spinner->runAction(engine::repeatForever(engine::rotateBy(2.0, 360)));
+        spinner->setName(kSpinnerName);
+        rowPicture.addChild(spinner, 1);
+        rowSpinner_ = spinner;
+    }
+    auto progress = engine::Label::create(progressText(quputupian.size(), pagesAsked_), "", 20);
+    progress->setAnchorPoint({1, 0.5f});
+    progress->setPosition(size.width - 75, size.height / 2);
+    progress->setName(kProgressName);
+    rowPicture.addChild(progress, 1);
+    rowProgress_ = progress;
 }
 
 void SelectPuzi::Tozhujiemian() {

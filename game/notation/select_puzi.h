@@ -19,6 +19,7 @@
 namespace engine {
 class HttpClient;
 struct HttpResponse;
+class Label;
 class Picture;
 }  // namespace engine
 
@@ -60,7 +61,8 @@ public:
     void onGetFinished1(engine::HttpClient& client, const engine::HttpResponse& response);
     void onGetFinished2(engine::HttpClient& client, const engine::HttpResponse& response);
     void onGetFinished3(engine::HttpClient& client, const engine::HttpResponse& response);
-    // Opens the viewer once every page of the selection is stored.
+    // Opens the viewer once every page of the selection is stored; a score of more pages than the
+    // three asked for ends its selection with a notice once those three are in.
     void Tojinrujianpu();
     // The back button: replaces the screen with a new main menu.
     void Tozhujiemian();
@@ -75,6 +77,11 @@ public:
     engine::TableView* table() const { return scoreTable.get(); }
     // The row whose pages are downloading now, or -1.
     int pendingRow() const { return pendingRow_; }
+    // Names of that row's spinner and of its "arrived/asked" pages label (children of the row's
+    // picture), and of the notice of a score that cannot be opened.
+    static constexpr const char* kSpinnerName = "pageSpinner";
+    static constexpr const char* kProgressName = "pageProgress";
+    static constexpr const char* kNoticeName = "scoreNotice";
 
     // Escape is the back button.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
@@ -89,9 +96,12 @@ private:
     };
     void sendPageRequest(const PageRequest& request);
     void onPageFinished(const PageRequest& request, const engine::HttpResponse& response);
-    // Ends a selection that cannot open the viewer: the row stops its spinner, a short notice shows.
-    void selectionFailed(const char* why);
+    // Ends a selection that cannot open the viewer: the row stops its spinner, the notice `text`
+    // shows for a moment; `why` goes to the log.
+    void selectionFailed(const char* why, const std::string& text);
+    // The row whose pages download (-1: none) shows the spinner and the pages arrived.
     void markRow(int row);
+    void addRowProgress(engine::Node& rowPicture);
 
     Json::Value indexRoot;
     Json::Value scoreArray;
@@ -101,6 +111,8 @@ private:
 
     int selection_ = 0;
     int pendingRow_ = -1;
+    int pagesAsked_ = 0;  // page requests of the selection under way
     std::weak_ptr<engine::Node> rowSpinner_;
+    std::weak_ptr<engine::Label> rowProgress_;
     std::shared_ptr<engine::Node> backButton;
 };

@@ -1,7 +1,8 @@
 // The score library against a real HTTP server on loopback: the menu's spinner and 2.0 s sequence,
 // the index stored in "jianpu.json" and read into rows, page downloads that open the viewer (or
-// keep the list), stale and late responses, transfer faults that must write nothing, and the index
-// request cancelled when the list is left.
+// keep the list), the row's progress and the notice of a score that cannot open, stale and late
+// responses, transfer faults that must write nothing, and the index request cancelled when the list
+// is left.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -336,6 +337,84 @@ TEST_F(ScoreLibrary, AFailingSecondPageKeepsTheListAndATouchStartsAnew) {
     tapRow(0);
     ASSERT_EQ(harness.sceneName(), "GamePuzi");
     EXPECT_EQ(viewerPages(), (std::vector<std::string>{"1.png 80x80", "2.png 1200x54"}));
+}
+
+// The downloading row's spinner and "arrived/asked" label, and the notice over the list.
+struct RowProgress {
+    bool spinner = false;
+    std::string pages;  // the label's text, "" without one
+};
+RowProgress progressOf(SelectPuzi& list, int row) {
+    RowProgress found;
+    auto cell = list.table()->rowViewAt(row);
+    if (!cell) return found;
+    for (const auto& child : cell->children().at(0)->children()) {
+        if (child->name() == SelectPuzi::kSpinnerName) found.spinner = true;
+        if (auto* label = dynamic_cast<engine::Label*>(child.get());
+            label && child->name() == SelectPuzi::kProgressName)
+            found.pages = label->text();
+    }
+    return found;
+}
+std::string noticeOf(SelectPuzi& list) {
+    auto* label = dynamic_cast<engine::Label*>(list.childByName(SelectPuzi::kNoticeName).get());
+    return label ? label->text() : "";
+}
+
+TEST_F(ScoreLibrary, AScoreOfMoreThanThreePagesStopsItsSpinnerOnceItsThreePagesAreInAndSaysWhy) {
+    std::vector<std::string> paths;
+    for (int k = 1; k <= 5; ++k) {
+        paths.push_back("/five/" + std::to_string(k) + ".jpg");
+        serve(paths.back(), picture("back.png"));
+    }
+    serve("/korvel/image1.php", index({{"五页", paths}}));
+    openList();
+    auto* list = harness.screen<SelectPuzi>();
+    std::size_t before = requests().size();
+    list->kaishigame(0);
+    EXPECT_EQ(progressOf(*list, 0).spinner, true);
+    EXPECT_EQ(progressOf(*list, 0).pages, "0/3");
+    harness.frame();
+    harness.frame();
+    // The three pages the viewer could show were asked for and stored, as before; then the row
+    // stops turning and the notice says why the score does not open.
+    EXPECT_EQ(requests().size(), before + 3);
+    EXPECT_EQ(quputupian.size(), 3u);
+    EXPECT_EQ(harness.sceneName(), "SelectPuzi");
+    EXPECT_EQ(list->pendingRow(), -1);
+    EXPECT_FALSE(progressOf(*list, 0).spinner);
+    EXPECT_EQ(progressOf(*list, 0).pages, "");
+    EXPECT_EQ(noticeOf(*list), "这份乐谱有5页，只能打开三页以内的乐谱");
+    harness.runUntil(harness.director().time() + 3);
+    EXPECT_EQ(noticeOf(*list), "");
+    // The list stays usable: a touch starts the selection again.
+    tapRow(0);
+    EXPECT_EQ(quputupian.size(), 3u);
+    EXPECT_EQ(noticeOf(*list), "这份乐谱有5页，只能打开三页以内的乐谱");
+}
+
+TEST_F(ScoreLibrary, ARowShowsHowManyOfItsPagesHaveArrived) {
+    // Nothing is served: the pages are handed in by hand first, then the real answers fail.
+    serve("/korvel/image1.php", index({{"三页", {"/t/1.jpg", "/t/2.jpg", "/t/3.jpg"}}}));
+    openList();
+    auto* list = harness.screen<SelectPuzi>();
+    list->kaishigame(0);
+    EXPECT_EQ(progressOf(*list, 0).pages, "0/3");
+    engine::HttpResponse page;
+    page.succeeded = true;
+    page.statusCode = 200;
+    page.body = picture("back.png");
+    list->onGetFinished1(harness.engine().http(), page);
+    EXPECT_EQ(progressOf(*list, 0).pages, "1/3");
+    list->onGetFinished2(harness.engine().http(), page);
+    EXPECT_EQ(progressOf(*list, 0).pages, "2/3");
+    EXPECT_TRUE(progressOf(*list, 0).spinner);
+    harness.frame();
+    harness.frame();
+    EXPECT_EQ(harness.sceneName(), "SelectPuzi");
+    EXPECT_FALSE(progressOf(*list, 0).spinner);
+    EXPECT_EQ(progressOf(*list, 0).pages, "");
+    EXPECT_EQ(noticeOf(*list), "乐谱下载失败，请稍后再试");
 }
 
 TEST_F(ScoreLibrary, ScoresThatCannotBeShownWholeRequestNothing) {
