@@ -9,7 +9,7 @@ packages=(
   libmpg123-dev libvorbis-dev
   libsqlite3-dev libjsoncpp-dev
   libcurl4-openssl-dev
-  librtmidi-dev
+  librtmidi-dev libasound2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 if [ "${1:-test}" = test ]; then

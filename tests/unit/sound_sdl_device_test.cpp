@@ -1,7 +1,11 @@
 // The SDL sound device: opens on SDL's dummy driver (what the tests run with), decodes at its own
-// rate and starts voices; without a usable driver it gives no device and logs why.
+// rate and starts voices; without a usable driver or sound card it gives no device and logs why in
+// one line.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -63,8 +67,33 @@ TEST(SdlSound, NoUsableDriverGivesNoDeviceAndSaysWhy) {
     engine::Log log;
     engine::setDefaultLog(&log);
     EXPECT_FALSE(engine::createSdlSoundDevice());
-    EXPECT_NE(log.lines().find("W/audio: no sound: "), std::string::npos) << log.lines();
+    EXPECT_NE(log.lines().find("W/audio: no sound card to play on ("), std::string::npos) << log.lines();
     engine::setDefaultLog(nullptr);
+}
+
+// ALSA on a machine without a sound card: SDL's attempt makes ALSA print its configuration errors,
+// a dozen lines, to stderr; the game keeps them quiet and logs its one line.
+TEST(SdlSound, NoSoundCardGivesOneLineAndNoWallOfAlsaErrors) {
+    DriverScope driver("alsa");
+    engine::Log log;
+    engine::setDefaultLog(&log);
+    std::fflush(stderr);
+    const int savedStderr = dup(2);
+    FILE* captured = std::tmpfile();
+    ASSERT_NE(captured, nullptr);
+    dup2(fileno(captured), 2);
+    auto device = engine::createSdlSoundDevice();
+    std::fflush(stderr);
+    dup2(savedStderr, 2);
+    close(savedStderr);
+    std::string printed;
+    std::rewind(captured);
+    for (int c; (c = std::fgetc(captured)) != EOF;) printed += static_cast<char>(c);
+    std::fclose(captured);
+    engine::setDefaultLog(nullptr);
+    if (device) GTEST_SKIP() << "this machine has a sound card";
+    EXPECT_EQ(printed.find("ALSA lib"), std::string::npos) << printed;
+    EXPECT_NE(log.lines().find("W/audio: no sound card to play on ("), std::string::npos) << log.lines();
 }
 
 }  // namespace

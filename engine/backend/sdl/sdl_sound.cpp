@@ -3,6 +3,7 @@
 #include "engine/backend/sdl/sdl_sound.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include "engine/core/log.h"
 #include "engine/services/sound/mixer.h"
@@ -18,6 +19,18 @@ namespace {
 
 constexpr int kBufferFrames = 256;
 
+// ALSA prints a dozen lines of its configuration's errors to stderr when a machine has no sound
+// card and SDL tries it; the one line the game logs says all of it.
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+// Keeps ALSA's own error printing off while it lives.
+struct QuietAlsa {
+    QuietAlsa() { snd_lib_error_set_handler(&quietAlsa); }
+    ~QuietAlsa() { snd_lib_error_set_handler(nullptr); }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
 class SdlSoundDevice final : public SoundDevice {
 public:
     ~SdlSoundDevice() override {
@@ -27,6 +40,7 @@ public:
 
     // Returns false with `error` set; the destructor cleans up either way.
     bool open(std::string& error) {
+        QuietAlsa quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             error = std::string("SDL audio: ") + SDL_GetError();
             SDL_ClearError();
@@ -96,7 +110,8 @@ std::unique_ptr<SoundDevice> createSdlSoundDevice() {
     auto device = std::make_unique<SdlSoundDevice>();
     std::string error;
     if (!device->open(error)) {
-        logTagged(LogPriority::Warn, "audio", "no sound: %s", error.c_str());
+        logTagged(LogPriority::Warn, "audio", "no sound card to play on (%s): the game runs silently",
+                  error.c_str());
         return nullptr;
     }
     return device;
