@@ -646,6 +646,16 @@ def start_pressed():
     return start_button(True)
 
 
+@picture("start_locked.png", 80, 50)
+def start_locked():
+    """The start button of a locked row: greyed, flat, a lock where the play arrow is."""
+    d = Svg(80, 50)
+    d.add(candy_panel(d, 3, 3, 74, 44, "grey", r=20, lip=4, gloss=False))
+    d.add(icon(icon_lock(body="#8e88a6", shackle="#d6d2e4", dark_="#5e5878"), 9, 11, 24))
+    d.add(label_text(d, 51, 32, "开始", 18, "#6a6484", fill="#eceaf3"))
+    return d
+
+
 # --- song list (challenge mode) -----------------------------------------------------------------
 @picture("wutai.png", 1280, 720)
 def stage():
@@ -770,6 +780,19 @@ CATEGORIES = [("fenleibtn1.png", "pink", "流行音乐", icon_mic), ("fenleibtn2
 for _name, _col, _label, _icon in CATEGORIES:
     picture(_name, 190, 56)(lambda col=_col, label=_label, ic=_icon:
                             pill_button(190, 56, col, label, ic, label_size=23, icon_size=34))
+
+
+@picture("fenleixuanzhong.png", 214, 80)
+def category_chosen():
+    """Drawn over the chosen category's button (shown 1.3 times as large, as the buttons are): a
+    golden ring round the pill and a pointer to the list on its right."""
+    d = Svg(214, 80)
+    ring = [rect(5, 9, 192, 62, 31, fill="none", stroke="#ffd23f", stroke_width="5"),
+            rect(5, 9, 192, 62, 31, fill="none", stroke=WHITE, stroke_width="1.5", stroke_opacity="0.9")]
+    d.add(g(ring, filter=d.shadow(dy=0, blur=3, opacity=0.8, colour="#ffd23f")))
+    d.add(path("M200,28 L212,40 L200,52 Z", fill="#ffd23f", stroke=WHITE, stroke_width="1.5",
+               stroke_linejoin="round"))
+    return d
 
 
 @picture("cell.png", 1200, 54)
@@ -1179,6 +1202,16 @@ def result_perfect():
 @picture("miss.png", 110, 56)
 def result_miss():
     return count_badge("MISS", ("#e6e2f2", "#a9a3bf", "#77708f"), "#4a4360", 110)
+
+
+@picture("good.png", 130, 56)
+def result_good():
+    return count_badge("GOOD", ("#d4ffc8", "#6fe07a", "#22a84a"), "#0f6a2c", 130)
+
+
+@picture("early.png", 140, 56)
+def result_early():
+    return count_badge("EARLY", ("#d8f2ff", "#66c6ff", "#2a86e0"), "#174f99", 140)
 
 
 def rating(stars_lit, word, colour):
