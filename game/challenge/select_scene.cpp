@@ -2,6 +2,9 @@
 // it fills (from the key-value store) for the table as rows come into sight.
 #include "game/challenge/select_scene.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "engine/core/actions.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
@@ -25,6 +28,8 @@ const engine::Color kYellow{255, 255, 0, 255};
 const engine::Color kGreen{0, 255, 0, 255};
 const engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Size kRowSize{500, 80};
+// The category buttons' heights, top to bottom, in the order of the list files.
+constexpr float kCategoryY[] = {460, 380, 300, 220, 140};
 
 // A picture placed with its lower-left corner at (x, y).
 void addCornerPicture(engine::Node& parent, const char* file, float x, float y) {
@@ -80,20 +85,28 @@ bool SelectScene::init() {
         addChild(panel);
     }
 
-    leixing = songListFiles().front();  // the first category, popular music
+    // The category of the song just played (the play scene and the result screen leave `leixing`
+    // as it was), else the first one, popular music: the main menu starts the mode there.
+    const std::vector<std::string>& files = songListFiles();
+    if (std::find(files.begin(), files.end(), leixing) == files.end()) leixing = files.front();
     qiegequpu();
 
-    const std::vector<std::string>& files = songListFiles();
-    const float rowsY[] = {460, 380, 300, 220, 140};
-    for (std::size_t i = 0; i < files.size() && i < 5; ++i) {
+    for (std::size_t i = 0; i < files.size() && i < std::size(kCategoryY); ++i) {
         std::string picture = "fenleibtn" + std::to_string(i + 1) + ".png";
         auto button = engine::Button::create(picture, picture);
         if (!button) continue;
         button->setScale(1.3f);
-        button->setPosition(250, rowsY[i]);
+        button->setPosition(250, kCategoryY[i]);
         std::string listFile = files[i];
         button->setClickHandler([this, listFile](engine::Button&) { chooseCategory(listFile); });
         addChild(button);
+    }
+    if (auto marker = engine::Picture::create("fenleixuanzhong.png")) {
+        marker->setScale(1.3f);
+        marker->setName(kChosenCategoryName);
+        addChild(marker);
+        chosenMarker = marker;
+        markChosenCategory();
     }
 
     auto table = engine::TableView::create({750, 480});
@@ -110,7 +123,17 @@ bool SelectScene::init() {
 void SelectScene::chooseCategory(const std::string& listFile) {
     leixing = listFile;
     qiegequpu();
+    markChosenCategory();
     if (auto table = songTable.lock()) table->reloadData();
+}
+
+void SelectScene::markChosenCategory() {
+    if (!chosenMarker) return;
+    const std::vector<std::string>& files = songListFiles();
+    const auto at = std::size_t(std::find(files.begin(), files.end(), leixing) - files.begin());
+    // The ring's pointer reaches past the button's right end, towards the list.
+    if (at < std::size(kCategoryY)) chosenMarker->setPosition(258, kCategoryY[at]);
+    chosenMarker->setVisible(at < std::size(kCategoryY));
 }
 
 void SelectScene::qiegequpu() {
@@ -162,7 +185,8 @@ std::shared_ptr<engine::Node> SelectScene::makeRowView() {
     lock->setTag(kLockTag);
     lock->setPosition(480, 45);
     row->addChild(lock);
-    if (auto start = engine::Button::create("start.png", "start1.png")) {
+    // A locked row's button is greyed, with a lock of its own, so it does not look like one that works.
+    if (auto start = engine::Button::create("start.png", "start1.png", "start_locked.png")) {
         start->setScale(1.4f);
         start->setName(kStartName);
         start->setPosition(630, 45);

@@ -1,6 +1,7 @@
-// The song list, entrance of the challenge mode: five category buttons on the left and a scrolling
-// table of the chosen category's songs, each row with its number, name, level, last result and a
-// start button, or a lock until the song before it has been played well enough. Main thread only.
+// The song list, entrance of the challenge mode: five category buttons on the left (the chosen one
+// ringed) and a scrolling table of the chosen category's songs, each row with its number, name,
+// level, last result and a start button, or a lock and a greyed button until the song before it has
+// been played well enough. It opens on the category of the song just played. Main thread only.
 #pragma once
 
 #include <memory>
@@ -47,12 +48,17 @@ public:
     static constexpr int kNumberTag = 1132;
     static constexpr const char* kStartName = "1212";
 
+    // The picture over the chosen category's button.
+    static constexpr const char* kChosenCategoryName = "chosenCategory";
+
     // Escape is the back button.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
 
 private:
     // Sets `leixing` to a category's list file, rereads it and shows the list from the top.
     void chooseCategory(const std::string& listFile);
+    // Moves the chosen-category picture over the button of `leixing`.
+    void markChosenCategory();
     std::shared_ptr<engine::Node> makeRowView();
 
     std::string listText;
@@ -63,4 +69,5 @@ private:
     std::string parsedPath, parsedName, parsedLevel;
     std::weak_ptr<engine::TableView> songTable;
     std::shared_ptr<engine::Node> backButton;
+    std::shared_ptr<engine::Node> chosenMarker;
 };

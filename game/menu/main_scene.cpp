@@ -15,6 +15,8 @@
 #include "game/app/navigation.h"
 #include "game/app/score_server_address.h"
 #include "game/app/screen_factory.h"
+#include "game/app/session.h"
+#include "game/challenge/song_list.h"
 #include "game/notation/select_puzi.h"
 
 namespace {
@@ -70,6 +72,8 @@ bool MainScene::init() {
 }
 
 void MainScene::ToSelectScene() {
+    // The challenge mode starts on its first category; after a run the list opens on the song's.
+    leixing = songListFiles().front();
     switchTo(Screen::SongList);
 }
 

@@ -1,6 +1,7 @@
-// The song list: rows, locks, scores and start buttons from the key-value store; category buttons
-// that reread their list and show it from the top; drags, taps on rows and reused row views; the
-// way in from the menu and out to the play scene or back to the menu.
+// The song list: rows, locks (and greyed start buttons), scores and start buttons from the key-value
+// store; category buttons that reread their list and show it from the top, the chosen one marked;
+// drags, taps on rows and reused row views; the category it opens on; the way in from the menu and
+// out to the play scene or back to the menu.
 #include "game/challenge/select_scene.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,61 @@ TEST_F(SongList, TheMenuOpensItAndItsBackButtonReturnsToTheMenu) {
     EXPECT_EQ(leixing, "liuxingyinyue.txt");
     EXPECT_EQ(table()->rowCount(), 30);
     EXPECT_EQ(table()->contentOffset(), 0);
+}
+
+TEST_F(SongList, LockedRowsLookLockedAndTheChosenCategoryIsMarked) {
+    store("流行1", "85");
+    open();
+    for (int k = 0; k < 3; ++k) {
+        SCOPED_TRACE(k);
+        auto start = table()->rowViewAt(k)->childByNameAs<engine::Button>(SelectScene::kStartName);
+        ASSERT_TRUE(start);
+        // Row 2 is locked: its button shows the greyed picture, the open rows the usual one.
+        EXPECT_EQ(start->disabledFile(), "start_locked.png");
+        EXPECT_EQ(start->isEnabled(), k != 2);
+    }
+    auto marker = list()->childByName(SelectScene::kChosenCategoryName);
+    ASSERT_TRUE(marker);
+    for (int button : {3, 1, 4, 0}) {
+        SCOPED_TRACE(button);
+        harness.tap(kCategoryX, kCategoryY[button]);
+        EXPECT_TRUE(marker->isVisible());
+        EXPECT_FLOAT_EQ(marker->position().y, kCategoryY[button]);
+        // Over the button, which still takes the taps through it.
+        EXPECT_TRUE(marker->canvasBox().contains({kCategoryX, kCategoryY[button]}));
+        EXPECT_EQ(leixing, kListFiles[std::size_t(button)]);
+    }
+}
+
+TEST_F(SongList, OpensOnTheCategoryOfTheSongJustPlayed) {
+    struct Case {
+        const char* what;
+        std::string leixingBefore;  // as the play scene or the result screen leaves it
+        std::string opened;
+        int rows;
+        float markerY;
+    } cases[] = {
+        {"after a classical song", "gudian.txt", "gudian.txt", 2, kCategoryY[2]},
+        {"after a folk song", "minyue.txt", "minyue.txt", 1, kCategoryY[4]},
+        {"at the first start", "", "liuxingyinyue.txt", 30, kCategoryY[0]},
+        {"a list file that is none of the five", "../store.sqlite", "liuxingyinyue.txt", 30, kCategoryY[0]},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        leixing = c.leixingBefore;
+        open();
+        EXPECT_EQ(leixing, c.opened);
+        EXPECT_EQ(table()->rowCount(), c.rows);
+        EXPECT_FLOAT_EQ(list()->childByName(SelectScene::kChosenCategoryName)->position().y, c.markerY);
+    }
+    // The main menu's challenge button starts the mode on the first category whatever was played.
+    leixing = "gudian.txt";
+    harness.director().runWithScene(MainScene::createScene());
+    harness.frame();
+    harness.tap(900, 450);
+    ASSERT_EQ(harness.sceneName(), "SelectScene");
+    EXPECT_EQ(leixing, "liuxingyinyue.txt");
+    EXPECT_EQ(table()->rowCount(), 30);
 }
 
 }  // namespace
