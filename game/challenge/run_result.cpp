@@ -17,6 +17,27 @@ const char* ratingPicture(int32_t score) {
     return "Ratings_7.png";
 }
 
+namespace {
+// A stored score: decimal digits only, 0 ... 100.
+std::optional<int32_t> storedScore(const std::string& text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int32_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value > 100) return std::nullopt;
+    return value;
+}
+}  // namespace
+
+int32_t bestScore(int32_t score, std::optional<int> bestRun, const std::string& storedLatest) {
+    int32_t best = score;
+    if (bestRun && *bestRun > best) best = *bestRun;
+    if (std::optional<int32_t> stored = storedScore(storedLatest); stored && *stored > best) best = *stored;
+    return best;
+}
+
 std::optional<SongLine> nextSongAfter(const std::string& listText, const std::string& name) {
     const std::string ending = name + "-";
     std::size_t start = 0;

@@ -17,6 +17,11 @@ const char* ratingPicture(int32_t score);
 // A score at or above this unlocks the next song of the list.
 inline constexpr int32_t kUnlockScore = 70;
 
+// The song's best score so far, this run's `score` included: the best of the challenge runs the run
+// table holds (none before the first) and of the song's stored latest result (a song played before
+// runs were kept has only that; a text that is not a whole number from 0 to 100 counts as nothing).
+int32_t bestScore(int32_t score, std::optional<int> bestRun, const std::string& storedLatest);
+
 // The song after `name` in a list text. The played song's line is the first line, ended by a line
 // feed, whose name field is exactly `name` and that ends with the name and "-"; the next song is
 // cut from the text after that line with the cuts of a list line (its name between "=" and "-",

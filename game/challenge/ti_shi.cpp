@@ -1,6 +1,7 @@
 // The result screen: layout, the stored score and the unlock of the next song.
 #include "game/challenge/ti_shi.h"
 
+#include <ctime>
 #include <string>
 
 #include "engine/core/actions.h"
@@ -15,6 +16,7 @@
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/run_history.h"
 #include "game/challenge/run_result.h"
 
 namespace {
@@ -44,6 +46,21 @@ std::shared_ptr<engine::Button> addButton(engine::Node& parent, const char* file
     return button;
 }
 
+// The run as the run table keeps it, from the session values.
+RunEntry challengeRun(int32_t score) {
+    RunEntry run;
+    run.time = static_cast<int64_t>(std::time(nullptr));
+    run.song = gequmingzi;
+    run.list = leixing;
+    run.mode = kChallengeMode;
+    run.perfect = fenperfect;
+    run.good = fengood;
+    run.early = fenqiangpai;
+    run.miss = mis;
+    run.score = score;
+    return run;
+}
+
 }  // namespace
 
 std::shared_ptr<TiShi> TiShi::create() {
@@ -65,6 +82,11 @@ bool TiShi::init() {
 
     const int32_t score = runScore(fenperfect, fengood, fenqiangpai, mis);
     logDebug("score %d", score);
+    engine::KeyValueStore& store = eng.store();
+    // Read before this run's score replaces the latest result and joins the run table.
+    const int32_t best = gequmingzi.empty()
+                             ? score
+                             : bestScore(score, bestChallengeScore(store, gequmingzi), store.get(gequmingzi));
 
     addPicture(*this, "pop_background.png", w / 2, h / 2);
     addPicture(*this, "toulan.png", w / 2, h - 38);
@@ -72,30 +94,38 @@ bool TiShi::init() {
     addPicture(*this, "pop_ge_ming.png", w / 2 - 200, h - 250);
     addText(*this, gequmingzi, 23, w / 2 - 200, h - 250);
     addText(*this, "歌曲得分:", 25, w / 2 - 320, h - 320);
-    if (scoreUnreadable)
+    if (scoreUnreadable) {
         addText(*this, "乐谱无法读取，本次没有成绩", 25, w / 2 - 40, h - 320)->setName("score_notice");
-    else
+    } else {
         addText(*this, std::to_string(score), 25, w / 2 - 200, h - 320);
+        addText(*this, "最高分:", 25, w / 2 - 50, h - 320);
+        addText(*this, std::to_string(best), 25, w / 2 + 80, h - 320);
+    }
     addPicture(*this, "perfect.png", w / 2 - 330, h - 420);
     addText(*this, std::to_string(fenperfect), 25, w / 2 - 200, h - 420);
     addPicture(*this, "miss.png", w / 2 - 50, h - 420);
     addText(*this, std::to_string(mis), 25, w / 2 + 80, h - 420);
+    // Good and early taps count in the score as well: the player sees all four counts.
+    addPicture(*this, "good.png", w / 2 - 330, h - 480);
+    addText(*this, std::to_string(fengood), 25, w / 2 - 200, h - 480);
+    addPicture(*this, "early.png", w / 2 - 50, h - 480);
+    addText(*this, std::to_string(fenqiangpai), 25, w / 2 + 80, h - 480);
 
     auto rating = engine::Picture::create("c.png");
     if (!rating) rating = engine::Picture::create(std::shared_ptr<engine::PictureData>());
     rating->setPosition(w / 2 + 250, h - 350);
     addChild(rating);
 
-    if (auto replay = addButton(*this, "restart.png", w / 2 - 300, h - 550))
-        replay->setClickHandler([](engine::Button&) { switchTo(Screen::Play); });
-    auto next = addButton(*this, "xuanyao.png", w / 2, h - 550);
-    if (next) {
-        next->setVisible(false);
-        next->setClickHandler([](engine::Button&) {
-            logDebug("next song: %s", lujing.c_str());
-            if (lujing.size() > 1) switchTo(Screen::Play);
+    // The unlock below points the session at the next song; the replay button plays this one again.
+    if (auto replay = addButton(*this, "restart.png", w / 2 - 300, h - 550)) {
+        replay->setClickHandler([played = lujing, name = gequmingzi](engine::Button&) {
+            lujing = played;
+            gequmingzi = name;
+            switchTo(Screen::Play);
         });
     }
+    auto next = addButton(*this, "xuanyao.png", w / 2, h - 550);
+    if (next) next->setVisible(false);
     if (auto list = addButton(*this, "rexuan.png", w / 2 + 300, h - 550))
         list->setClickHandler([](engine::Button&) { switchTo(Screen::SongList); });
 
@@ -104,11 +134,12 @@ bool TiShi::init() {
     // A run whose score could not be read played nothing: it neither replaces the stored result
     // nor unlocks anything.
     if (scoreUnreadable) return true;
-    engine::KeyValueStore& store = eng.store();
     bool saved = true;
-    // A run with no song name (no song was chosen) has nothing to be stored under.
+    // A run with no song name (no song was chosen) has nothing to be stored under. The run goes to
+    // the run table in the same flush as the song's result.
     if (!gequmingzi.empty()) {
         store.set(gequmingzi, std::to_string(score));
+        addRun(store, challengeRun(score));
         saved = store.flush();
     }
 
@@ -121,13 +152,22 @@ bool TiShi::init() {
             // (decided when the store can be read, if it cannot yet).
             store.setIfAbsent(gequmingzi, "0");
             saved = store.flush() && saved;
-            if (next) next->setVisible(true);
+            if (next) {
+                next->setVisible(true);
+                next->setClickHandler([song = *following](engine::Button&) {
+                    lujing = song.path;
+                    gequmingzi = song.name;
+                    logDebug("next song: %s", lujing.c_str());
+                    if (lujing.size() > 1) switchTo(Screen::Play);
+                });
+            }
         } else {
             logDebug("no song follows '%s' in '%s': nothing unlocked", gequmingzi.c_str(), leixing.c_str());
         }
     }
     // The result waits in memory and goes to disk with the next flush that reaches the store (the
     // next result, or leaving the game).
-    if (!saved) addText(*this, "成绩暂未保存，稍后自动重试", 20, w / 2, h - 480)->setName("save_notice");
+    if (!saved)
+        addText(*this, "成绩暂未保存，稍后自动重试", 20, w / 2 - 120, h - 370)->setName("save_notice");
     return true;
 }

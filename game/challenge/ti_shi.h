@@ -1,6 +1,7 @@
-// The result screen after a challenge song: song name, score, perfect and miss counts and a rating;
-// it stores the score under the song's name and, from 70 on, unlocks the next song of the list and
-// offers to play it. Replay, next song and song-list buttons lead on. Main thread only.
+// The result screen after a challenge song: song name, score, the song's best score so far, the
+// perfect, miss, good and early counts and a rating; it stores the score under the song's name (and
+// the run in the run table) and, from 70 on, unlocks the next song of the list and offers to play
+// it. Replay (the song just played), next song and song-list buttons lead on. Main thread only.
 #pragma once
 
 #include <memory>

@@ -226,7 +226,9 @@ class ChallengeRunsTest(unittest.TestCase):
                     self.assertEqual(plan.skipped, 0)
                     tree = self.tree(work, "p_%s_%d.json" % (list_file, i))
                     self.assertEqual(tree["scene"], "TiShi")
-                    self.assertEqual(labels(tree), [name, "歌曲得分:", "100", str(plan.taps), "0"])
+                    # Score, best so far, then perfect, miss, good and early.
+                    self.assertEqual(labels(tree), [name, "歌曲得分:", "100", "最高分:", "100", str(plan.taps), "0",
+                                                    "0", "0"])
                     self.assertIn("Ratings_4.png", e2e.pictures(tree))
                     next_button = [n for n in e2e.walk(tree["nodes"]) if n["picture"] == "xuanyao.png"][0]
                     self.assertEqual(next_button["visible"], i + 1 < len(songs))
@@ -248,10 +250,14 @@ class ChallengeRunsTest(unittest.TestCase):
         self.assertEqual(tree["scene"], "TiShi")
         notes = self.silent_plan.taps + self.silent_plan.skipped
         self.assertGreater(notes, 0)
-        self.assertEqual(labels(tree), [name, "歌曲得分:", "0", "0", str(notes)])
+        # The best stays the perfect run's of the first program.
+        self.assertEqual(labels(tree), [name, "歌曲得分:", "0", "最高分:", "100", "0", str(notes), "0", "0"])
         self.assertIn("Ratings_7.png", e2e.pictures(tree))
         db = sqlite3.connect(os.path.join(self.writable, "store.sqlite"))
         self.assertEqual(dict(db.execute("SELECT key, value FROM entries")).get(name), "0")
+        # Every run went to the run table: this one and the perfect one before it.
+        runs = db.execute("SELECT mode, score FROM runs WHERE song = ? ORDER BY id", (name,)).fetchall()
+        self.assertEqual(runs, [("challenge", 100), ("challenge", 0)])
         db.close()
 
 

@@ -1,5 +1,6 @@
-// The result screen: score, rating, what it stores, which song it unlocks, where its buttons go, and
-// the notice when a result could not be saved yet.
+// The result screen: score, best score, the four counts, rating, what it stores, which song it
+// unlocks, where its buttons go (replay: the song just played; next song: the one unlocked), and the
+// notice when a result could not be saved yet.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -12,6 +13,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
+#include "game/challenge/run_history.h"
 #include "game/challenge/ti_shi.h"
 #include "scene_harness.h"
 
@@ -70,9 +72,35 @@ protected:
     scenes::Harness harness;
 };
 
-TEST_F(ResultScreen, LaysOutNameScoreCountsAndButtons) {
+TEST_F(ResultScreen, LaysOutNameScoreBestAllFourCountsAndButtons) {
     show("Alpha", "a.xml", 5, 3, 1, 1);
-    EXPECT_EQ(texts(), (std::vector<std::string>{"Alpha", "歌曲得分:", "80", "5", "1"}));
+    EXPECT_EQ(texts(),
+              (std::vector<std::string>{"Alpha", "歌曲得分:", "80", "最高分:", "80", "5", "1", "3", "1"}));
+    // Each count beside its picture: perfect and miss, and under them good and early.
+    struct Count {
+        const char* picture;
+        float x, y;
+        std::string count;
+    } counts[] = {{"perfect.png", 310, 300, "5"},
+                  {"miss.png", 590, 300, "1"},
+                  {"good.png", 310, 240, "3"},
+                  {"early.png", 590, 240, "1"}};
+    for (const Count& c : counts) {
+        SCOPED_TRACE(c.picture);
+        bool pictured = false;
+        std::string shown;
+        for (const auto& child : screen()->children()) {
+            auto* picture = dynamic_cast<engine::Picture*>(child.get());
+            if (picture && picture->shownName() == c.picture && picture->position().x == c.x &&
+                picture->position().y == c.y)
+                pictured = true;
+            auto* label = dynamic_cast<engine::Label*>(child.get());
+            if (label && label->position().x == c.x + 130 && label->position().y == c.y)
+                shown = label->text();
+        }
+        EXPECT_TRUE(pictured);
+        EXPECT_EQ(shown, c.count);
+    }
     EXPECT_EQ(rating(), "Ratings_4.png");
     ASSERT_NE(button("restart.png"), nullptr);
     EXPECT_FLOAT_EQ(button("restart.png")->position().x, 340);
@@ -306,13 +334,19 @@ TEST_F(ResultScreen, ButtonsLeadToTheRightScreen) {
         engine::Vec2 tap;
         const char* scene;
         std::string lujingThen;
+        std::string nameThen;
     };
     const Case cases[] = {
-        {"replay after a poor run plays the same song", 2, {340, 170}, "GameScene", "a.xml"},
-        {"replay after an unlock plays the next song", 9, {340, 170}, "GameScene", "b.xml"},
-        {"the next-song button", 9, {640, 170}, "GameScene", "b.xml"},
-        {"a hidden next-song button takes no tap", 2, {640, 170}, "TiShi", "a.xml"},
-        {"the song list", 9, {940, 170}, "SelectScene", "b.xml"},
+        {"replay after a poor run plays the same song", 2, {340, 170}, "GameScene", "a.xml", "Alpha"},
+        {"replay after 70 or more plays the song just played", 9, {340, 170}, "GameScene", "a.xml", "Alpha"},
+        {"the next-song button after 70 or more plays the next song",
+         9,
+         {640, 170},
+         "GameScene",
+         "b.xml",
+         "Beta"},
+        {"a hidden next-song button takes no tap", 2, {640, 170}, "TiShi", "a.xml", "Alpha"},
+        {"the song list", 9, {940, 170}, "SelectScene", "b.xml", "Beta"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -334,6 +368,73 @@ TEST_F(ResultScreen, ButtonsLeadToTheRightScreen) {
         h.frame();
         EXPECT_EQ(h.sceneName(), c.scene);
         EXPECT_EQ(lujing, c.lujingThen);
+        EXPECT_EQ(gequmingzi, c.nameThen);
+    }
+}
+
+TEST_F(ResultScreen, ShowsTheSongsBestScoreSoFarAndKeepsTheRun) {
+    struct Case {
+        const char* what;
+        std::vector<int> earlierRuns;  // challenge scores in the run table
+        std::string latest;            // the song's stored result before the run ("" none)
+        int32_t perfect;               // of 10 notes, one more good: the score is (perfect + 1) x 10
+        std::string best;
+    } cases[] = {
+        {"a first run is its own best", {}, "", 6, "70"},
+        {"a better run is the new best", {40, 50}, "40", 8, "90"},
+        {"a worse run keeps the best", {90, 40}, "40", 3, "90"},
+        {"a song played before runs were kept: its latest result", {}, "70", 5, "70"},
+        {"an unlocked song's 0 is no better", {}, "0", 1, "20"},
+        {"a stored text that is no score counts as nothing", {}, "999", 2, "30"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        challenge::Package ownPackage;
+        ownPackage.writeFile("testlist.txt", kList);
+        scenes::Harness h(ownPackage.path());
+        h.director().setView(h.director().createView("My Game"));
+        for (int earlier : c.earlierRuns) {
+            RunEntry run;
+            run.song = "Alpha";
+            run.mode = kChallengeMode;
+            run.score = earlier;
+            addRun(h.engine().store(), run);
+        }
+        RunEntry practice;  // a practice run's score is no challenge best
+        practice.song = "Alpha";
+        practice.mode = kPracticeMode;
+        practice.score = 100;
+        addRun(h.engine().store(), practice);
+        if (!c.latest.empty()) h.engine().store().set("Alpha", c.latest);
+        h.engine().store().flush();
+        leixing = "testlist.txt";
+        gequmingzi = "Alpha";
+        lujing = "a.xml";
+        fenperfect = c.perfect;
+        fengood = 1;
+        fenqiangpai = 0;
+        mis = 9 - c.perfect;
+        scoreUnreadable = false;
+        h.director().runWithScene(TiShi::createScene());
+        h.frame();
+        std::string shown;
+        for (const auto& child : h.screen<TiShi>()->children()) {
+            auto* label = dynamic_cast<engine::Label*>(child.get());
+            if (label && label->position().x == 720 && label->position().y == 400) shown = label->text();
+        }
+        EXPECT_EQ(shown, c.best);
+        EXPECT_EQ(h.engine().store().get("Alpha"), std::to_string(c.perfect * 10 + 10));
+        // The run joins the run table with its counts, and the table's best is now the one shown
+        // (or the older stored result).
+        std::vector<RunEntry> runs = songRuns(h.engine().store(), "Alpha", 100);
+        ASSERT_EQ(runs.size(), c.earlierRuns.size() + 2);
+        const RunEntry& kept = runs.back();
+        EXPECT_EQ((std::vector<int>{kept.perfect, kept.good, kept.early, kept.miss, kept.score}),
+                  (std::vector<int>{c.perfect, 1, 0, 9 - c.perfect, c.perfect * 10 + 10}));
+        EXPECT_EQ(kept.mode, kChallengeMode);
+        EXPECT_EQ(kept.list, "testlist.txt");
+        EXPECT_GT(kept.time, 0);
+        EXPECT_LE(bestChallengeScore(h.engine().store(), "Alpha").value_or(-1), std::stoi(c.best));
     }
 }
 
