@@ -21,6 +21,40 @@ namespace {
 
 const char* const kList = "<lv 1>-a.xml=Alpha-\n<lv 2>-b.xml=Beta-\n<lv 3>-c.xml=Gamma-\n";
 
+// The session values of a finished run of `song` of the test list with the four counts.
+void finishRun(const std::string& song, const std::string& path, int32_t perfect, int32_t good, int32_t early,
+               int32_t late) {
+    leixing = "testlist.txt";
+    gequmingzi = song;
+    lujing = path;
+    fenperfect = perfect;
+    fengood = good;
+    fenqiangpai = early;
+    mis = late;
+    scoreUnreadable = false;
+}
+
+// A package and writable folder of its own, for one case of a table: the test list and the first
+// two songs' score files.
+struct OwnResult {
+    OwnResult() : harness(package.path()) {
+        package.writeFile("testlist.txt", kList);
+        package.addScore("a.xml", challenge::workedExample());
+        package.addScore("b.xml", challenge::workedExample());
+        harness.director().setView(harness.director().createView("My Game"));
+    }
+    // The result screen of the run the session values describe.
+    TiShi* show() {
+        harness.director().runWithScene(TiShi::createScene());
+        harness.frame();
+        return harness.screen<TiShi>();
+    }
+    engine::KeyValueStore& store() { return harness.engine().store(); }
+
+    challenge::Package package;
+    scenes::Harness harness;
+};
+
 class ResultScreen : public ::testing::Test {
 protected:
     ResultScreen() : harness(package.path()) {
@@ -33,14 +67,7 @@ protected:
     // Shows the result of a run of `song` with the four counts.
     void show(const std::string& song, const std::string& path, int32_t perfect, int32_t good, int32_t early,
               int32_t late) {
-        leixing = "testlist.txt";
-        gequmingzi = song;
-        lujing = path;
-        fenperfect = perfect;
-        fengood = good;
-        fenqiangpai = early;
-        mis = late;
-        scoreUnreadable = false;
+        finishRun(song, path, perfect, good, early, late);
         harness.director().runWithScene(TiShi::createScene());
         harness.frame();
     }
@@ -279,22 +306,12 @@ TEST_F(ResultScreen, StoresTheScoreAndUnlocksFromSeventy) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        challenge::Package ownPackage;
-        ownPackage.writeFile("testlist.txt", kList);
-        scenes::Harness h(ownPackage.path());
-        h.director().setView(h.director().createView("My Game"));
-        for (const auto& [key, value] : c.before) h.engine().store().set(key, value);
-        h.engine().store().flush();
-        leixing = "testlist.txt";
-        gequmingzi = c.song;
-        lujing = c.path;
-        fenperfect = c.perfect;
-        fengood = c.good;
-        fenqiangpai = c.early;
-        mis = c.late;
-        h.director().runWithScene(TiShi::createScene());
-        h.frame();
-        auto* shown = h.screen<TiShi>();
+        OwnResult own;
+        scenes::Harness& h = own.harness;
+        for (const auto& [key, value] : c.before) own.store().set(key, value);
+        own.store().flush();
+        finishRun(c.song, c.path, c.perfect, c.good, c.early, c.late);
+        auto* shown = own.show();
         ASSERT_NE(shown, nullptr);
         bool nextVisible = false;
         std::string ratingShown, scoreShown;
@@ -350,20 +367,10 @@ TEST_F(ResultScreen, ButtonsLeadToTheRightScreen) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        challenge::Package ownPackage;
-        ownPackage.writeFile("testlist.txt", kList);
-        ownPackage.addScore("a.xml", challenge::workedExample());
-        ownPackage.addScore("b.xml", challenge::workedExample());
-        scenes::Harness h(ownPackage.path());
-        h.director().setView(h.director().createView("My Game"));
-        leixing = "testlist.txt";
-        gequmingzi = "Alpha";
-        lujing = "a.xml";
-        fenperfect = c.perfect;
-        fengood = fenqiangpai = 0;
-        mis = 10 - c.perfect;
-        h.director().runWithScene(TiShi::createScene());
-        h.frame();
+        OwnResult own;
+        scenes::Harness& h = own.harness;
+        finishRun("Alpha", "a.xml", c.perfect, 0, 0, 10 - c.perfect);
+        own.show();
         h.tap(c.tap.x, c.tap.y);
         h.frame();
         EXPECT_EQ(h.sceneName(), c.scene);
@@ -389,36 +396,25 @@ TEST_F(ResultScreen, ShowsTheSongsBestScoreSoFarAndKeepsTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        challenge::Package ownPackage;
-        ownPackage.writeFile("testlist.txt", kList);
-        scenes::Harness h(ownPackage.path());
-        h.director().setView(h.director().createView("My Game"));
+        OwnResult own;
+        scenes::Harness& h = own.harness;
         for (int earlier : c.earlierRuns) {
             RunEntry run;
             run.song = "Alpha";
             run.mode = kChallengeMode;
             run.score = earlier;
-            addRun(h.engine().store(), run);
+            addRun(own.store(), run);
         }
         RunEntry practice;  // a practice run's score is no challenge best
         practice.song = "Alpha";
         practice.mode = kPracticeMode;
         practice.score = 100;
-        addRun(h.engine().store(), practice);
-        if (!c.latest.empty()) h.engine().store().set("Alpha", c.latest);
-        h.engine().store().flush();
-        leixing = "testlist.txt";
-        gequmingzi = "Alpha";
-        lujing = "a.xml";
-        fenperfect = c.perfect;
-        fengood = 1;
-        fenqiangpai = 0;
-        mis = 9 - c.perfect;
-        scoreUnreadable = false;
-        h.director().runWithScene(TiShi::createScene());
-        h.frame();
+        addRun(own.store(), practice);
+        if (!c.latest.empty()) own.store().set("Alpha", c.latest);
+        own.store().flush();
+        finishRun("Alpha", "a.xml", c.perfect, 1, 0, 9 - c.perfect);
         std::string shown;
-        for (const auto& child : h.screen<TiShi>()->children()) {
+        for (const auto& child : own.show()->children()) {
             auto* label = dynamic_cast<engine::Label*>(child.get());
             if (label && label->position().x == 720 && label->position().y == 400) shown = label->text();
         }
