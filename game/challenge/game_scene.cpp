@@ -16,6 +16,7 @@
 #include "engine/services/pictures/texture_cache.h"
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/files.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
@@ -26,7 +27,9 @@
 #include "game/app/session.h"
 #include "game/challenge/pause_overlay.h"
 #include "game/challenge/play_rules.h"
+#include "game/challenge/run_session.h"
 #include "game/challenge/song_list.h"
+#include "game/challenge/tap_timing.h"
 
 namespace {
 
@@ -106,6 +109,7 @@ bool GameScene::init() {
     fenperfect = 0;
     fengood = 0;
     fenqiangpai = 0;
+    lastRun = RunExtras();
 
     engine::Engine& eng = engine::Engine::get();
     winSize = eng.director().visibleSize();
@@ -178,7 +182,25 @@ bool GameScene::init() {
         addChild(key, place.depth);
     }
 
+    inputOffsetMs = tap_timing::parseOffsetMs(eng.store().get(tap_timing::kInputOffsetKey));
     getTile(std::string(), scoreFilePath(lujing));
+    lastRun.practice = playChoice.practice;
+    lastRun.settings = practice;
+
+    if (practice.loop) {
+        // A loop runs until the player stops it: this button ends it with its result.
+        if (auto stop = engine::Button::create("lan.png", "lan.png")) {
+            stop->setName(kStopName);
+            stop->setPosition(1080, 680);
+            stop->setScale(1.3f);
+            stop->setClickHandler([this](engine::Button&) { toTishi(); });
+            addChild(stop, 1);
+            auto label = engine::Label::create("结束", "", 24);
+            label->setTextColor({40, 60, 120, 255});
+            label->setPosition(1080, 680);
+            addChild(label, 2);
+        }
+    }
     return true;
 }
 
@@ -229,20 +251,54 @@ void GameScene::getTile(std::string /*first*/, std::string second) {
     leadBars = score.leadBars;
     backingBars = score.backingBars;
     barCount = score.barCount;
-    // The engine counts a negative or NaN interval as 0: one bar per frame.
-    schedule([this](double dt) { dropjie(dt); }, static_cast<double>(score.barInterval),
-             static_cast<unsigned>(std::max(barCount, 0)), play_rules::kCountIn);
-    hud.build(*this, gequmingzi, barCount, static_cast<double>(score.barInterval));
+    barInterval = score.barInterval;
+    practice = practice_rules::clamped(playChoice.settings, barCount);
+    speed = practice.speed;
+    ramp = practice_rules::PassRamp(speed);
+    course = practice_rules::BarCourse(barCount, practice);
+    // The bar clock calls once per bar of the course and once more to end the run; a loop's runs
+    // until it is stopped. The engine counts a negative or NaN interval as 0: one bar per frame.
+    const unsigned calls =
+        practice.loop ? engine::kRepeatForever : static_cast<unsigned>(course.barsPerPass());
+    barClock = schedule([this](double dt) { dropjie(dt); },
+                        practice_rules::atSpeed(static_cast<double>(barInterval), speed), calls,
+                        play_rules::kCountIn);
+    hud.build(*this, gequmingzi, course.barsPerPass(),
+              practice_rules::atSpeed(static_cast<double>(barInterval), speed));
+}
+
+void GameScene::startPass(int next) {
+    ramp.passClosed(next - 1);
+    if (ramp.speed() == speed) return;
+    speed = ramp.speed();
+    // From this bar on the bar clock keeps the new speed's interval.
+    unschedule(barClock);
+    const double interval = practice_rules::atSpeed(static_cast<double>(barInterval), speed);
+    barClock = schedule([this](double dt) { dropjie(dt); }, interval, engine::kRepeatForever, interval);
+}
+
+void GameScene::settle(const engine::Node& note, play_rules::Judgement judgement) {
+    auto found = noteRuns.find(&note);
+    if (found == noteRuns.end()) return;
+    ramp.noteSettled(found->second.pass, judgement);
+    noteRuns.erase(found);
+}
+
+GameScene::NoteRun GameScene::noteRunOf(const engine::Node& note) const {
+    auto found = noteRuns.find(&note);
+    return found == noteRuns.end() ? NoteRun{pass, speed} : found->second;
 }
 
 void GameScene::dropjie(double /*dt*/) {
     hud.barClockTicked();
-    if (barCursor < barCount) {
-        leadBar = leadBars[static_cast<std::size_t>(barCursor)];
+    const practice_rules::BarStep step = course.next();
+    if (!step.end) {
+        if (step.passStart && step.pass > 0) startPass(step.pass);
+        pass = step.pass;
+        const auto bar = static_cast<std::size_t>(step.bar);
+        leadBar = leadBars[bar];
         // A lead bar without a backing bar of its own plays without backing.
-        backingBar = static_cast<std::size_t>(barCursor) < backingBars.size()
-                         ? backingBars[static_cast<std::size_t>(barCursor)]
-                         : Bar();
+        backingBar = bar < backingBars.size() ? backingBars[bar] : Bar();
         leadCursor = 0;
         backingCursor = 0;
         leadNoteCount = static_cast<int32_t>(leadBar.size());
@@ -251,8 +307,10 @@ void GameScene::dropjie(double /*dt*/) {
         drop2(barCursor);
         drop(barCursor);
     } else {
-        runAction(
-            engine::sequence(engine::delay(play_rules::kEndDelay), engine::call([this] { toTishi(); })));
+        ramp.passClosed(pass);
+        unschedule(barClock);
+        runAction(engine::sequence(engine::delay(practice_rules::atSpeed(play_rules::kEndDelay, speed)),
+                                   engine::call([this] { toTishi(); })));
     }
 }
 
@@ -281,17 +339,20 @@ void GameScene::delaya(int32_t bar) {
             addChild(currentNote, play_rules::kNoteDepth);
             liveNotes.push_back(currentNote);
             if (engine::Engine::get().director().keyboardInUse()) showNoteKey(*currentNote, true);
-            currentNote->runAction(engine::moveTo(play_rules::kFallSeconds, {laneX, play_rules::kEndY}));
-            runAction(engine::sequence(engine::delay(play_rules::kFallSeconds),
-                                       engine::call([this, tag] { remove(tag); })));
+            noteRuns[currentNote.get()] = {pass, speed};
+            ramp.noteSpawned(pass);
+            const double fall = practice_rules::atSpeed(play_rules::kFallSeconds, speed);
+            currentNote->runAction(engine::moveTo(fall, {laneX, play_rules::kEndY}));
+            runAction(engine::sequence(engine::delay(fall), engine::call([this, tag] { remove(tag); })));
         } else if (!leadName.empty()) {
             logDebug("lead note '%s' has no lane: skipped", leadName.c_str());
         }
     }
     ++leadCursor;
     if (leadCursor < leadNoteCount) {
-        runAction(engine::sequence(engine::delay(play_rules::gapSeconds(leadGap)),
-                                   engine::call([this, bar] { drop(bar); })));
+        runAction(
+            engine::sequence(engine::delay(practice_rules::atSpeed(play_rules::gapSeconds(leadGap), speed)),
+                             engine::call([this, bar] { drop(bar); })));
     }
 }
 
@@ -308,12 +369,13 @@ void GameScene::drop2(int32_t bar) {
 void GameScene::delaya2(int32_t bar) {
     if (bar != barCursor) return;
     const std::string sample = backingSample;
-    runAction(engine::sequence(engine::delay(play_rules::kBackingDelay),
+    runAction(engine::sequence(engine::delay(practice_rules::atSpeed(play_rules::kBackingDelay, speed)),
                                engine::call([this, sample] { remove3(sample); })));
     ++backingCursor;
     if (backingCursor < backingNoteCount) {
-        runAction(engine::sequence(engine::delay(play_rules::gapSeconds(backingGap)),
-                                   engine::call([this, bar] { drop2(bar); })));
+        runAction(engine::sequence(
+            engine::delay(practice_rules::atSpeed(play_rules::gapSeconds(backingGap), speed)),
+            engine::call([this, bar] { drop2(bar); })));
     }
 }
 
@@ -326,6 +388,7 @@ void GameScene::remove(int tag) {
                               [tag](const auto& note) { return note->tag() == tag; });
     if (found == liveNotes.end()) return;  // judged already
     const engine::Vec2 leftAt = (*found)->position();
+    settle(**found, play_rules::Judgement::Late);
     (*found)->removeFromParent();
     liveNotes.erase(found);
     ++mis;
@@ -376,18 +439,26 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
         return play_rules::keyOfNote(note->name()) == keyName;
     });
     if (found == liveNotes.end()) {
+        ++lastRun.wrongPresses;
         if (const play_rules::KeyPlace* place = keyPlace(keyName)) hud.pressedEmpty(*place);
         return;
     }
 
     std::shared_ptr<engine::Picture> note = *found;
-    const float y = note->position().y;
+    const NoteRun run = noteRunOf(*note);
+    const float seen = note->position().y;
+    // With an input offset the tap is judged where the note stood that much later (or earlier).
+    const float y = tap_timing::judgedHeight(seen, inputOffsetMs, run.speed);
     lastHitPos = note->position();
     note->removeFromParent();
     liveNotes.erase(found);
     playEffect(kPianoSampleFolder + note->name());  // the node is named after its sample file
 
-    const play_rules::Judgement judgement = play_rules::judgeHeight(y);
+    const play_rules::Judgement judgement =
+        practice.wait ? practice_rules::judgeWaiting(y) : play_rules::judgeHeight(y);
+    // A run that waits for the player has no timing to speak of.
+    if (!practice.wait) lastRun.offsets.push_back(tap_timing::offsetSeconds(seen, run.speed));
+    settle(*note, judgement);
     feedbackName = play_rules::judgementPicture(judgement);
     switch (judgement) {
         case play_rules::Judgement::Late:
@@ -428,6 +499,8 @@ void GameScene::animation() {
 }
 
 void GameScene::toTishi() {
+    lastRun.endSpeed = speed;
+    lastRun.cleanPasses = ramp.cleanPasses();
     switchTo(Screen::Result);
 }
 

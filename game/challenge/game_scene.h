@@ -1,9 +1,12 @@
 // The falling-note play scene: a one-octave keyboard, lanes in which the lead notes of the chosen
 // song fall towards their keys, the backing notes sounding by themselves, the judgement of taps,
-// and the switch to the result screen two seconds after the last bar. Main thread only.
+// and the switch to the result screen two seconds after the last bar. A practice run (the settings
+// in playChoice) plays it slower, or a range of bars, or in a loop; a challenge run is the
+// practice run of the default settings. Main thread only.
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
 #include "game/challenge/play_hud.h"
+#include "game/challenge/practice_rules.h"
 #include "game/challenge/score_parser.h"
 
 namespace engine {
@@ -51,7 +55,7 @@ public:
     void chugood();
     // The burst plays where the judged note was.
     void animation();
-    // Replace the scene with the result screen / the song list.
+    // Replace the scene with the result screen (handing it the run's extras) / the song list.
     void toTishi();
     void toxuanze();
 
@@ -78,6 +82,11 @@ public:
     const std::vector<std::shared_ptr<engine::Picture>>& liveNotesForTest() const { return liveNotes; }
     int32_t barCountForTest() const { return barCount; }
     const PlayHud& hudForTest() const { return hud; }
+    // The run's speed now, in percent.
+    int speedForTest() const { return speed; }
+
+    // Name of the button that ends a looping practice run (to its result).
+    static constexpr const char* kStopName = "practice-stop";
 
 private:
     std::string feedbackName;
@@ -114,4 +123,26 @@ private:
     double countInStartedAt = 0.0;
     double countInResumeFrom = -1.0;
     PlayHud hud;
+
+    // A practice run's course: its settings, the order of its bars, the speed-up after a clean
+    // pass, the speed now and the pass now; the bar clock's timer and interval (ms, as in the score)
+    // so that a speed-up can set it anew.
+    void startPass(int pass);
+    // A lead note leaves the run judged, or unplayed (Late).
+    void settle(const engine::Node& note, play_rules::Judgement judgement);
+    struct NoteRun {
+        int pass = 0;
+        int speed = practice_rules::kMaxSpeed;  // the speed it falls at
+    };
+    NoteRun noteRunOf(const engine::Node& note) const;
+
+    practice_rules::Settings practice;
+    practice_rules::BarCourse course;
+    practice_rules::PassRamp ramp{practice_rules::kMaxSpeed};
+    int speed = practice_rules::kMaxSpeed;
+    int pass = 0;
+    int barClock = 0;
+    float barInterval = 0.0f;
+    int inputOffsetMs = 0;
+    std::map<const engine::Node*, NoteRun> noteRuns;
 };

@@ -59,6 +59,7 @@ struct BarStep {
 // and loop it is bars 0 ... barCount - 1 then the end, the challenge run's barCount + 1 calls.
 class BarCourse {
 public:
+    BarCourse() = default;  // no bars: the first call ends the run
     BarCourse(int32_t barCount, const Settings& settings);
     // What the next call of the bar clock does. After the end it stays at the end.
     BarStep next();

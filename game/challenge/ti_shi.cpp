@@ -16,8 +16,10 @@
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/run_figures_view.h"
 #include "game/challenge/run_history.h"
 #include "game/challenge/run_result.h"
+#include "game/challenge/run_session.h"
 
 namespace {
 
@@ -46,18 +48,27 @@ std::shared_ptr<engine::Button> addButton(engine::Node& parent, const char* file
     return button;
 }
 
-// The run as the run table keeps it, from the session values.
-RunEntry challengeRun(int32_t score) {
+// The run as the run table keeps it, from the session values and the play scene's extras.
+RunEntry finishedRun(int32_t score, bool practiceRun, const tap_timing::Figures& timing) {
     RunEntry run;
     run.time = static_cast<int64_t>(std::time(nullptr));
     run.song = gequmingzi;
     run.list = leixing;
-    run.mode = kChallengeMode;
+    run.mode = practiceRun ? kPracticeMode : kChallengeMode;
+    run.speed = lastRun.endSpeed;
+    run.wait = lastRun.settings.wait;
+    run.fromBar = lastRun.settings.fromBar;
+    run.toBar = lastRun.settings.toBar;
+    run.loop = lastRun.settings.loop;
     run.perfect = fenperfect;
     run.good = fengood;
     run.early = fenqiangpai;
     run.miss = mis;
+    run.wrong = lastRun.wrongPresses;
     run.score = score;
+    run.offsetCount = timing.count;
+    run.offsetMeanMs = timing.meanMs;
+    run.offsetSpreadMs = timing.spreadMs;
     return run;
 }
 
@@ -82,17 +93,24 @@ bool TiShi::init() {
 
     const int32_t score = runScore(fenperfect, fengood, fenqiangpai, mis);
     logDebug("score %d", score);
+    // A practice run shows its result but neither stores it as the song's result nor unlocks.
+    const bool practiceRun = lastRun.practice;
+    const tap_timing::Figures timing = tap_timing::figuresOf(lastRun.offsets);
     engine::KeyValueStore& store = eng.store();
-    // Read before this run's score replaces the latest result and joins the run table.
-    const int32_t best = gequmingzi.empty()
-                             ? score
-                             : bestScore(score, bestChallengeScore(store, gequmingzi), store.get(gequmingzi));
+    // Read before this run's score replaces the latest result and joins the run table. A practice
+    // run's score is no challenge score: it does not count towards the best.
+    const int32_t counted = practiceRun ? 0 : score;
+    const int32_t best =
+        gequmingzi.empty() ? counted
+                           : bestScore(counted, bestChallengeScore(store, gequmingzi), store.get(gequmingzi));
 
     addPicture(*this, "pop_background.png", w / 2, h / 2);
     addPicture(*this, "toulan.png", w / 2, h - 38);
     addPicture(*this, "nice.png", w / 2, h / 2, 0.9f);
     addPicture(*this, "pop_ge_ming.png", w / 2 - 200, h - 250);
     addText(*this, gequmingzi, 23, w / 2 - 200, h - 250);
+    if (practiceRun)
+        addText(*this, practiceLine(lastRun.settings, lastRun.endSpeed), 20, w / 2 - 200, h - 285);
     addText(*this, "歌曲得分:", 25, w / 2 - 320, h - 320);
     if (scoreUnreadable) {
         addText(*this, "乐谱无法读取，本次没有成绩", 25, w / 2 - 40, h - 320)->setName("score_notice");
@@ -130,6 +148,7 @@ bool TiShi::init() {
         list->setClickHandler([](engine::Button&) { switchTo(Screen::SongList); });
 
     rating->setFile(ratingPicture(score));
+    addTimingFigures(*this, timing, w / 2 - 120, h - 492);
 
     // A run whose score could not be read played nothing: it neither replaces the stored result
     // nor unlocks anything.
@@ -138,12 +157,12 @@ bool TiShi::init() {
     // A run with no song name (no song was chosen) has nothing to be stored under. The run goes to
     // the run table in the same flush as the song's result.
     if (!gequmingzi.empty()) {
-        store.set(gequmingzi, std::to_string(score));
-        addRun(store, challengeRun(score));
+        if (!practiceRun) store.set(gequmingzi, std::to_string(score));
+        addRun(store, finishedRun(score, practiceRun, timing));
         saved = store.flush();
     }
 
-    if (score >= kUnlockScore) {
+    if (score >= kUnlockScore && !practiceRun) {
         const std::optional<SongLine> following = nextSongAfter(eng.files().read(leixing), gequmingzi);
         if (following) {
             gequmingzi = following->name;

@@ -14,6 +14,7 @@
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
 #include "game/challenge/run_history.h"
+#include "game/challenge/run_session.h"
 #include "game/challenge/ti_shi.h"
 #include "scene_harness.h"
 
@@ -32,6 +33,7 @@ void finishRun(const std::string& song, const std::string& path, int32_t perfect
     fenqiangpai = early;
     mis = late;
     scoreUnreadable = false;
+    lastRun = RunExtras();  // a challenge run without timed taps
 }
 
 // A package and writable folder of its own, for one case of a table: the test list and the first
