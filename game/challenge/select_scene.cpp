@@ -19,6 +19,11 @@
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/practice_sheet.h"
+#include "game/challenge/run_history.h"
+#include "game/challenge/run_session.h"
+#include "game/challenge/score_parser.h"
+#include "game/challenge/song_history.h"
 #include "game/challenge/song_list.h"
 
 namespace {
@@ -30,6 +35,7 @@ const engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Size kRowSize{500, 80};
 // The category buttons' heights, top to bottom, in the order of the list files.
 constexpr float kCategoryY[] = {460, 380, 300, 220, 140};
+constexpr int kOverlayDepth = 500;  // the practice sheet and the history lie over everything
 
 // A picture placed with its lower-left corner at (x, y).
 void addCornerPicture(engine::Node& parent, const char* file, float x, float y) {
@@ -143,6 +149,8 @@ void SelectScene::qiegequpu() {
     songNames.clear();
     songLevels.clear();
     songPaths.clear();
+    songBests.clear();
+    engine::KeyValueStore& store = engine::Engine::get().store();
     for (const std::string& line : listLines) {
         SongLine song = parseSongLine(line);
         parsedPath = song.path;
@@ -151,6 +159,8 @@ void SelectScene::qiegequpu() {
         songNames.push_back(parsedName);
         songPaths.push_back(parsedPath);
         songLevels.push_back(parsedLevel);
+        const std::optional<int> best = bestChallengeScore(store, parsedName);
+        songBests.push_back(best ? "最佳 " + std::to_string(*best) : std::string());
         logDebug("song %s: score %s, level %s", parsedName.c_str(), parsedPath.c_str(), parsedLevel.c_str());
     }
 }
@@ -194,6 +204,22 @@ std::shared_ptr<engine::Node> SelectScene::makeRowView() {
             [this](engine::Button& sender, engine::TouchPhase, const engine::Touch&) { jinruyouxi(sender); });
         row->addChild(start);
     }
+    auto best = engine::Label::create("", "", 18);
+    best->setTextColor({150, 210, 255, 255});
+    best->setTag(kBestTag);
+    best->setPosition(405, 45);
+    row->addChild(best);
+    if (auto practice = engine::Button::create("lan.png", "lan.png")) {
+        practice->setName(kPracticeName);
+        practice->setScale(0.72f);
+        practice->setPosition(718, 45);
+        practice->setClickHandler([this](engine::Button& sender) { openPractice(sender.tag()); });
+        row->addChild(practice);
+        auto caption = engine::Label::create("练习", "", 18);
+        caption->setTextColor({40, 60, 120, 255});
+        caption->setPosition(718, 45);
+        row->addChild(caption);
+    }
     auto name = rowLabel("", "", kWhite, kNameTag);
     name->setAnchorPoint({0, 0});
     name->setPosition(cell.width / 2 - 470, cell.height / 2 - 5);
@@ -220,6 +246,9 @@ std::shared_ptr<engine::Node> SelectScene::rowView(engine::TableView& table, int
     if (numberLabel) numberLabel->setText(std::to_string(i));
     if (levelLabel) levelLabel->setText(at < songLevels.size() ? songLevels[at] : std::string());
     if (start) start->setTag(i);
+    if (auto practice = row->childByName(kPracticeName)) practice->setTag(i);
+    if (auto best = row->childByTagAs<engine::Label>(kBestTag))
+        best->setText(at < songBests.size() ? songBests[at] : std::string());
 
     std::string stored = engine::Engine::get().store().get(name);
     bool open = !stored.empty() || i == 0;
@@ -231,6 +260,21 @@ std::shared_ptr<engine::Node> SelectScene::rowView(engine::TableView& table, int
 
 void SelectScene::rowTouched(engine::TableView&, int row) {
     logDebug("song list row %d touched", row);
+    openHistory(row);
+}
+
+void SelectScene::openPractice(int row) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= songPaths.size() || childByName(PracticeSheet::kName)) return;
+    const int32_t bars =
+        parseScoreFile(engine::Engine::get().files().read(scoreFilePath(songPaths[at]))).barCount;
+    addChild(PracticeSheet::create(songNames[at], songPaths[at], bars, nullptr), kOverlayDepth);
+}
+
+void SelectScene::openHistory(int row) {
+    const auto at = static_cast<std::size_t>(row);
+    if (at >= songNames.size() || childByName(SongHistory::kName)) return;
+    addChild(SongHistory::create(songNames[at]), kOverlayDepth);
 }
 
 void SelectScene::jinruyouxi(engine::Button& sender) {
@@ -238,9 +282,14 @@ void SelectScene::jinruyouxi(engine::Button& sender) {
     if (i >= songPaths.size()) return;
     lujing = songPaths[i];
     gequmingzi = songNames[i];
+    playChoice = PlayChoice();  // the start button plays the challenge
     switchTo(Screen::Play);
 }
 
 std::shared_ptr<engine::Node> SelectScene::keyTarget(const engine::KeyPress& press) {
-    return press.key == kBackKey ? backButton : nullptr;
+    if (press.key != kBackKey) return nullptr;
+    // Escape closes a sheet that is up before it leaves the list.
+    if (auto sheet = childByName(PracticeSheet::kName)) return sheet->childByName(PracticeSheet::kClose);
+    if (auto history = childByName(SongHistory::kName)) return history->childByName(SongHistory::kClose);
+    return backButton;
 }

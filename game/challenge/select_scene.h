@@ -1,7 +1,9 @@
 // The song list, entrance of the challenge mode: five category buttons on the left (the chosen one
 // ringed) and a scrolling table of the chosen category's songs, each row with its number, name,
 // level, last result and a start button, or a lock and a greyed button until the song before it has
-// been played well enough. It opens on the category of the song just played. Main thread only.
+// been played well enough; beside them the song's best challenge score and a practice button. A tap
+// on a row shows the song's history. It opens on the category of the song just played. Main thread
+// only.
 #pragma once
 
 #include <memory>
@@ -47,6 +49,12 @@ public:
     static constexpr int kNameTag = 11111;
     static constexpr int kNumberTag = 1132;
     static constexpr const char* kStartName = "1212";
+    static constexpr int kBestTag = 1215;
+    static constexpr const char* kPracticeName = "practice";
+
+    // Opens the practice sheet of row `row` / the history of its song, over the list.
+    void openPractice(int row);
+    void openHistory(int row);
 
     // The picture over the chosen category's button.
     static constexpr const char* kChosenCategoryName = "chosenCategory";
@@ -66,6 +74,7 @@ private:
     std::vector<std::string> songPaths;
     std::vector<std::string> songNames;
     std::vector<std::string> songLevels;
+    std::vector<std::string> songBests;  // "最佳 85", or "" before the first challenge run
     std::string parsedPath, parsedName, parsedLevel;
     std::weak_ptr<engine::TableView> songTable;
     std::shared_ptr<engine::Node> backButton;
