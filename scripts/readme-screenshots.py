@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Takes the README's screenshots: one headless run of the real program at a fixed 30 Hz step
 visits every screen (menu, tutorial, song list, the play scene played by the perfect player and
-paused once in its count-in, the result screen, free play with a chord held on computer keys, the drum kit, the score list and the
+paused once in its count-in, the result screen, a practice run of the same song from its sheet and
+its result, free play with a chord held on computer keys, the drum kit, the score list and the
 score viewer on the game's own score site) and writes docs/screens/NAME.png, scaled to 640 x 360.
 
 usage: readme-screenshots.py PIANOGAME PERFECT_PLAYER
@@ -31,10 +32,10 @@ def at(frame, command):
     return (frame, "at %.10f %s" % (frame * DT, command))
 
 
-def perfect_taps(perfect_player, build):
+def perfect_taps(perfect_player, build, *options):
     """The perfect player's down/up lines for the first song and the frame of its result screen."""
     out = subprocess.run([perfect_player, os.path.join(ASSETS, "gangxml", FIRST_SONG), "--dt", STEP,
-                          "--build-time", "%.10f" % (build * DT)], capture_output=True, text=True,
+                          "--build-time", "%.10f" % (build * DT), *options], capture_output=True, text=True,
                          check=True).stdout
     taps, result = [], None
     for line in out.splitlines():
@@ -71,6 +72,20 @@ def script(perfect_player):
     busiest = max(quick, key=lambda d: sum(1 for f in downs if d < f <= d + frame_at(3.0)))
     lines.append(at(busiest + 3, "shot play.png"))
     lines.append(at(result + 45, "shot result.png"))
+    frame = result + 60
+    lines.append(at(frame, "tap 940 170"))             # back to the song list
+    frame += 45
+    # A practice run of the same song: bars 1 to 8 at 70 %, tapped 40 ms late.
+    lines.append(at(frame, "tap 1138 515"))            # the first row's practice button
+    lines.append(at(frame + 10, "tap 768 490"))        # speed 70 %
+    lines.append(at(frame + 20, "tap 560 350"))        # to bar 8 of 32
+    lines.append(at(frame + 30, "shot practice_sheet.png"))
+    build = frame + 40
+    lines.append(at(build, "tap 880 190"))             # start
+    taps, result = perfect_taps(perfect_player, build, "--speed", "70", "--to", "8", "--offset", "0.04")
+    lines += taps
+    lines.append(at(taps[len(taps) // 2][0] + 2, "shot practice.png"))
+    lines.append(at(result + 45, "shot practice_result.png"))
     frame = result + 60
     lines.append(at(frame, "tap 940 170"))             # back to the song list
     frame += 45
@@ -133,8 +148,8 @@ def main():
     if len(sys.argv) != 3:
         raise SystemExit(__doc__)
     program, perfect_player = (os.path.abspath(p) for p in sys.argv[1:])
-    names = ["menu", "tutorial", "song_list", "play", "pause", "result", "free_play", "drum_kit", "score_list",
-             "score_viewer"]
+    names = ["menu", "tutorial", "song_list", "play", "pause", "result", "practice_sheet", "practice",
+             "practice_result", "free_play", "drum_kit", "score_list", "score_viewer"]
     with tempfile.TemporaryDirectory() as work:
         work = os.path.abspath(os.environ.get("SHOTS_WORK", work))
         os.makedirs(work, exist_ok=True)
