@@ -191,13 +191,13 @@ bool GameScene::init() {
         // A loop runs until the player stops it: this button ends it with its result.
         if (auto stop = engine::Button::create("lan.png", "lan.png")) {
             stop->setName(kStopName);
-            stop->setPosition(1080, 680);
+            stop->setPosition(990, 680);
             stop->setScale(1.3f);
             stop->setClickHandler([this](engine::Button&) { toTishi(); });
             addChild(stop, 1);
             auto label = engine::Label::create("结束", "", 24);
             label->setTextColor({40, 60, 120, 255});
-            label->setPosition(1080, 680);
+            label->setPosition(990, 680);
             addChild(label, 2);
         }
     }
@@ -225,7 +225,7 @@ void GameScene::resumeRun() {
     runPaused = false;
     if (pauseOverlay) pauseOverlay->removeFromParent();
     pauseOverlay.reset();
-    resume();
+    holdClock();  // a run that waits for a key keeps waiting
     if (countInResumeFrom >= 0.0)
         countInVoice = engine::Engine::get().effects().playFrom(kCountInSample, countInResumeFrom);
     countInResumeFrom = -1.0;
@@ -290,6 +290,11 @@ GameScene::NoteRun GameScene::noteRunOf(const engine::Node& note) const {
 }
 
 void GameScene::dropjie(double /*dt*/) {
+    if (practice.wait && !waitWatcher) {
+        // The watch runs on the scene's clock, which goes on while this screen's stands.
+        if (engine::Scene* root = scene())
+            waitWatcher = root->schedule([this](double) { watchForWait(); }, 0.0);
+    }
     hud.barClockTicked();
     const practice_rules::BarStep step = course.next();
     if (!step.end) {
@@ -435,9 +440,17 @@ void GameScene::showNoteKey(engine::Picture& note, bool shown) {
 void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
     if (type != engine::TouchPhase::Began) return;
     const std::string& keyName = key.name();
-    auto found = std::find_if(liveNotes.begin(), liveNotes.end(), [&keyName](const auto& note) {
-        return play_rules::keyOfNote(note->name()) == keyName;
+    auto found = std::find_if(liveNotes.begin(), liveNotes.end(), [this, &keyName](const auto& note) {
+        // While the run waits only a note standing at the middle goes on; a press of another key
+        // judges nothing, whatever falls above.
+        return play_rules::keyOfNote(note->name()) == keyName &&
+               (!waiting || practice_rules::reachedMiddle(note->position().y));
     });
+    if (found == liveNotes.end() && waiting) {
+        ++lastRun.wrongPresses;
+        if (const play_rules::KeyPlace* place = keyPlace(keyName)) flashWrongPress(*place);
+        return;
+    }
     if (found == liveNotes.end()) {
         ++lastRun.wrongPresses;
         if (const play_rules::KeyPlace* place = keyPlace(keyName)) hud.pressedEmpty(*place);
@@ -454,8 +467,11 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
     liveNotes.erase(found);
     playEffect(kPianoSampleFolder + note->name());  // the node is named after its sample file
 
-    const play_rules::Judgement judgement =
-        practice.wait ? practice_rules::judgeWaiting(y) : play_rules::judgeHeight(y);
+    // A note that stood waiting for its key is met where it should be, whatever the input offset.
+    const bool stood = waiting && practice_rules::reachedMiddle(seen);
+    const play_rules::Judgement judgement = stood           ? play_rules::Judgement::Perfect
+                                            : practice.wait ? practice_rules::judgeWaiting(y)
+                                                            : play_rules::judgeHeight(y);
     // A run that waits for the player has no timing to speak of.
     if (!practice.wait) lastRun.offsets.push_back(tap_timing::offsetSeconds(seen, run.speed));
     settle(*note, judgement);
@@ -475,7 +491,50 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
             break;
     }
     hud.judged(judgement == play_rules::Judgement::Perfect || judgement == play_rules::Judgement::Good);
+    if (waiting) {
+        // The run goes on once no note stands at the middle any more (a chord waits for all its keys).
+        waiting = std::any_of(liveNotes.begin(), liveNotes.end(), [](const auto& live) {
+            return practice_rules::reachedMiddle(live->position().y);
+        });
+        holdClock();
+    }
     runAction(engine::together(engine::call([this] { animation(); }), engine::call([this] { chugood(); })));
+}
+
+void GameScene::watchForWait() {
+    if (waiting) return;
+    // The check runs before this frame's actions: a note that went past the middle in the last
+    // frame is put back on it, and the run stands from here.
+    for (const auto& note : liveNotes) {
+        if (!practice_rules::reachedMiddle(note->position().y)) continue;
+        note->setPosition(note->position().x, play_rules::kPerfectMiddleY);
+        waiting = true;
+    }
+    if (waiting) holdClock();
+}
+
+void GameScene::holdClock() {
+    if (waiting || runPaused)
+        pause();
+    else
+        resume();
+}
+
+void GameScene::flashWrongPress(const play_rules::KeyPlace& key) {
+    auto flash = engine::Picture::create(key.black ? "key_flash_black.png" : "key_flash.png");
+    if (!flash) return;
+    flash->setName(kWrongPressName);
+    flash->setColor({255, 70, 70, 255});
+    flash->setAnchorPoint({0, 0});
+    flash->setPosition(key.x, key.y);
+    flash->setScale(key.scaleX, key.scaleY);
+    addChild(flash, key.depth + 1);
+    // The run stands while it waits, so the scene's own clock takes the flash down.
+    std::weak_ptr<engine::Node> shown = flash;
+    if (engine::Scene* root = scene())
+        root->runAction(engine::sequence(engine::delay(0.25), engine::call([shown] {
+                                             if (auto node = shown.lock()) node->removeFromParent();
+                                         })));
 }
 
 void GameScene::chugood() {

@@ -82,11 +82,14 @@ public:
     const std::vector<std::shared_ptr<engine::Picture>>& liveNotesForTest() const { return liveNotes; }
     int32_t barCountForTest() const { return barCount; }
     const PlayHud& hudForTest() const { return hud; }
-    // The run's speed now, in percent.
+    // The run's speed now, in percent; whether it waits for a key (wait mode).
     int speedForTest() const { return speed; }
+    bool waitingForTest() const { return waiting; }
 
     // Name of the button that ends a looping practice run (to its result).
     static constexpr const char* kStopName = "practice-stop";
+    // Name of the flash on a key pressed while the run waits for another.
+    static constexpr const char* kWrongPressName = "wrongPress";
 
 private:
     std::string feedbackName;
@@ -135,6 +138,13 @@ private:
         int speed = practice_rules::kMaxSpeed;  // the speed it falls at
     };
     NoteRun noteRunOf(const engine::Node& note) const;
+    // Wait mode: each frame, a note at the middle of the perfect band stops the run; the clock of
+    // this screen stands while the run waits or is paused.
+    void watchForWait();
+    void holdClock();
+    void flashWrongPress(const play_rules::KeyPlace& key);
+    bool waiting = false;
+    int waitWatcher = 0;
 
     practice_rules::Settings practice;
     practice_rules::BarCourse course;

@@ -41,11 +41,14 @@ struct Spawn {
 
 class PracticeRun : public ::testing::Test {
 protected:
-    PracticeRun() : harness(package.path()) {
+    PracticeRun() : audioLog(package.path() + "-audio.jsonl"), harness(package.path(), audioLog) {
         harness.director().setView(harness.director().createView("My Game"));
         package.writeFile("testlist.txt", "<lv 1>-a.xml=Alpha-\n<lv 2>-b.xml=Beta-\n");
     }
-    ~PracticeRun() override { playChoice = PlayChoice(); }
+    ~PracticeRun() override {
+        playChoice = PlayChoice();
+        std::filesystem::remove(audioLog);
+    }
 
     // Builds the play scene on `plainScore` with `settings`; returns the frame it is built in.
     long long start(const std::string& plainScore, const Settings& settings) {
@@ -95,6 +98,7 @@ protected:
     engine::KeyValueStore& store() { return harness.engine().store(); }
 
     challenge::Package package;
+    std::string audioLog;
     scenes::Harness harness;
     std::vector<Spawn> spawns;
     std::set<int> seen;  // tags of the notes seen: a new note may take a judged one's memory
@@ -281,6 +285,61 @@ TEST_F(PracticeRun, LateTapsAndCalibration) {
         EXPECT_EQ(fenperfect, 5);
         EXPECT_NEAR(tap_timing::figuresOf(lastRun.offsets).meanMs, figures.meanMs, 1e-9);
     }
+}
+
+// Wait mode: each lead note stops at the middle of the band and the whole run stands until its key
+// is pressed; another key is a wrong press; nothing is ever late or missed.
+TEST_F(PracticeRun, WaitModeWaitsForTheRightKey) {
+    Settings settings;
+    settings.wait = true;
+    // Two bars of 2 s: the c4 waits before the second bar begins.
+    const std::string twoBars =
+        score("2000", {note("c4", "0"), note("e4", "0")}, {note("c3", "0"), note("e3", "0")});
+    start(twoBars, settings);
+    auto live = [&] { return scene()->liveNotesForTest(); };
+    auto press = [&](const char* key, int finger) {
+        float x = 0, y = 0;
+        perfect_play::keyPoint(key, x, y);
+        harness.tap(x, y, finger);
+    };
+    // The c4 reaches the middle 1.53 s after it appears and stands there.
+    harness.runUntil(4.0 + 1.6);
+    ASSERT_TRUE(scene()->waitingForTest());
+    ASSERT_EQ(live().size(), 1u);
+    EXPECT_FLOAT_EQ(live()[0]->position().y, 310.0f);
+    // Three seconds later nothing has moved: no new note, no miss, no backing note sounded.
+    const std::size_t sounds = scenes::playedPaths(audioLog).size();
+    harness.runUntil(8.6);
+    EXPECT_TRUE(scene()->waitingForTest());
+    ASSERT_EQ(live().size(), 1u);
+    EXPECT_FLOAT_EQ(live()[0]->position().y, 310.0f);
+    EXPECT_EQ(mis, 0);
+    EXPECT_EQ(scenes::playedPaths(audioLog).size(), sounds);
+    // A wrong key is counted and flashed; the run still waits.
+    press("d", 1);
+    EXPECT_EQ(lastRun.wrongPresses, 1);
+    EXPECT_TRUE(scene()->waitingForTest());
+    EXPECT_NE(scene()->childByName(GameScene::kWrongPressName), nullptr);
+    harness.runUntil(harness.director().time() + 0.5);
+    EXPECT_EQ(scene()->childByName(GameScene::kWrongPressName), nullptr);
+    // Its own key goes on from where the run stood: the next bar starts one bar after the first.
+    press("c", 2);
+    EXPECT_FALSE(scene()->waitingForTest());
+    EXPECT_EQ(fenperfect, 1);
+    const double resumedAt = harness.director().time();
+    while (live().empty()) harness.frame();
+    const double stood = resumedAt - 5.6;  // roughly how long the run stood
+    EXPECT_NEAR(harness.director().time(), 4.0 + parseScore(twoBars).barInterval + stood, 0.1);
+    // The e4 waits in its turn; left alone a long time it still counts no miss.
+    harness.runUntil(harness.director().time() + 6.0);
+    EXPECT_TRUE(scene()->waitingForTest());
+    press("e", 1);
+    while (harness.sceneName() == "GameScene" && harness.director().time() < 60) harness.frame();
+    EXPECT_EQ(harness.sceneName(), "TiShi");
+    EXPECT_EQ(fenperfect, 2);
+    EXPECT_EQ(mis + fengood + fenqiangpai, 0);
+    EXPECT_EQ(lastRun.wrongPresses, 1);
+    EXPECT_TRUE(lastRun.offsets.empty());  // a run that waits has no timing figures
 }
 
 }  // namespace
