@@ -80,11 +80,11 @@ def script(perfect_player):
     lines.append(at(frame + 10, "tap 768 490"))        # speed 70 %
     lines.append(at(frame + 20, "tap 560 350"))        # to bar 8 of 32
     lines.append(at(frame + 30, "shot practice_sheet.png"))
-    build = frame + 40
-    lines.append(at(build, "tap 880 190"))             # start
+    lines.append(at(frame + 40, "tap 880 190"))        # start: the button's click, as the finger lifts
+    build = frame + 41
     taps, result = perfect_taps(perfect_player, build, "--speed", "70", "--to", "8", "--offset", "0.04")
     lines += taps
-    lines.append(at(taps[len(taps) // 2][0] + 2, "shot practice.png"))
+    lines.append(at(taps[len(taps) // 2][0] - 12, "shot practice.png"))
     lines.append(at(result + 45, "shot practice_result.png"))
     frame = result + 60
     lines.append(at(frame, "tap 940 170"))             # back to the song list

@@ -27,6 +27,7 @@
 #include "game/app/session.h"
 #include "game/challenge/pause_overlay.h"
 #include "game/challenge/play_rules.h"
+#include "game/challenge/run_figures_view.h"
 #include "game/challenge/run_session.h"
 #include "game/challenge/song_list.h"
 #include "game/challenge/tap_timing.h"
@@ -186,6 +187,13 @@ bool GameScene::init() {
     getTile(std::string(), scoreFilePath(lujing));
     lastRun.practice = playChoice.practice;
     lastRun.settings = practice;
+    if (playChoice.practice) {
+        // What is being practised, under the top bar's logo; a speed-up brings its speed up to date.
+        practiceCaption = engine::Label::create(practiceLine(practice, speed), "", 20);
+        practiceCaption->setAnchorPoint({0, 0.5f});
+        practiceCaption->setPosition(14, 628);
+        addChild(practiceCaption, 1);
+    }
 
     if (practice.loop) {
         // A loop runs until the player stops it: this button ends it with its result.
@@ -271,6 +279,7 @@ void GameScene::startPass(int next) {
     ramp.passClosed(next - 1);
     if (ramp.speed() == speed) return;
     speed = ramp.speed();
+    if (practiceCaption) practiceCaption->setText(practiceLine(practice, speed));
     // From this bar on the bar clock keeps the new speed's interval.
     unschedule(barClock);
     const double interval = practice_rules::atSpeed(static_cast<double>(barInterval), speed);

@@ -20,6 +20,7 @@
 
 namespace engine {
 class Button;
+class Label;
 class Picture;
 }  // namespace engine
 
@@ -145,6 +146,7 @@ private:
     void flashWrongPress(const play_rules::KeyPlace& key);
     bool waiting = false;
     int waitWatcher = 0;
+    std::shared_ptr<engine::Label> practiceCaption;
 
     practice_rules::Settings practice;
     practice_rules::BarCourse course;

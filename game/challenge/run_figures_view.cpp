@@ -60,43 +60,43 @@ void addTimingFigures(engine::Node& parent, const tap_timing::Figures& figures, 
     engine::KeyValueStore& store = engine::Engine::get().store();
     const int offset = tap_timing::parseOffsetMs(store.get(tap_timing::kInputOffsetKey));
 
-    auto line =
-        engine::Label::create(figures.count > 0 ? timingText(figures, offset) : "没有计时的按键", "", 20);
+    auto line = engine::Label::create(timingText(figures, offset), "", 18);
     line->setName(kTimingLabelName);
-    line->setPosition(x, y + 52);
+    line->setPosition(x, y + 44);
     parent.addChild(line);
 
-    // The histogram: one bar per bin, the middle bin (on time) in green, the tallest bar 60 high.
+    // The histogram: one bar per bin on the baseline y, the middle bin (on time) in green, the tallest
+    // bar 30 high.
     auto chart = engine::Node::create();
     chart->setName(kHistogramName);
     const int tallest = std::max(1, *std::max_element(figures.histogram.begin(), figures.histogram.end()));
     const float barWidth = 14, gap = 3;
     const float left = x - (tap_timing::kBins * (barWidth + gap)) / 2;
-    chart->addChild(solidBox(tap_timing::kBins * (barWidth + gap), 2, left, y - 31, 200, 200, 220));
+    chart->addChild(solidBox(tap_timing::kBins * (barWidth + gap), 2, left, y - 2, 200, 200, 220));
     for (int i = 0; i < tap_timing::kBins; ++i) {
         const int count = figures.histogram[static_cast<std::size_t>(i)];
         if (count == 0) continue;
-        const float h = std::max(2.0f, 60.0f * count / tallest);
+        const float h = std::max(2.0f, 30.0f * count / tallest);
         const bool middle = i == tap_timing::kBins / 2;
-        chart->addChild(solidBox(barWidth, h, left + i * (barWidth + gap), y - 29, middle ? 90 : 120,
+        chart->addChild(solidBox(barWidth, h, left + i * (barWidth + gap), y, middle ? 90 : 120,
                                  middle ? 220 : 170, middle ? 120 : 255));
     }
     parent.addChild(chart);
     auto early = engine::Label::create("早", "", 16);
-    early->setPosition(left - 14, y - 22);
+    early->setPosition(left - 14, y + 6);
     parent.addChild(early);
     auto late = engine::Label::create("晚", "", 16);
-    late->setPosition(left + tap_timing::kBins * (barWidth + gap) + 12, y - 22);
+    late->setPosition(left + tap_timing::kBins * (barWidth + gap) + 12, y + 6);
     parent.addChild(late);
 
     auto calibrate = engine::Button::create("lan.png", "lan.png");
     if (!calibrate) return;
     calibrate->setName(kCalibrateName);
     calibrate->setScale(1.2f);
-    calibrate->setPosition(x + 200, y);
+    calibrate->setPosition(x + 230, y + 20);
     auto caption = engine::Label::create("校准", "", 22);
     caption->setTextColor({40, 60, 120, 255});
-    caption->setPosition(x + 200, y);
+    caption->setPosition(x + 230, y + 20);
     std::weak_ptr<engine::Label> shown = line;
     const tap_timing::Figures kept = figures;
     calibrate->setClickHandler([shown, kept](engine::Button&) {

@@ -26,7 +26,8 @@ inline constexpr const char* kTimingLabelName = "timing-figures";
 inline constexpr const char* kHistogramName = "timing-histogram";
 inline constexpr const char* kCalibrateName = "calibrate";
 
-// Adds the timing line, the histogram (centred at (x, y)) and the calibrate button to `parent`;
+// Adds the timing line, the histogram (its baseline centred at (x, y)) and the calibrate button to
+// `parent`;
 // nothing when no tap was timed. The button stores calibratedOffsetMs(mean) under
 // tap_timing::kInputOffsetKey and flushes; the line then names the new offset.
 void addTimingFigures(engine::Node& parent, const tap_timing::Figures& figures, float x, float y);

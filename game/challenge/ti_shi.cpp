@@ -148,7 +148,7 @@ bool TiShi::init() {
         list->setClickHandler([](engine::Button&) { switchTo(Screen::SongList); });
 
     rating->setFile(ratingPicture(score));
-    addTimingFigures(*this, timing, w / 2 - 120, h - 492);
+    addTimingFigures(*this, timing, w / 2 - 160, h - 394);
 
     // A run whose score could not be read played nothing: it neither replaces the stored result
     // nor unlocks anything.
