@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 
 #include "engine/engine.h"
 #include "engine/services/store/key_value_store.h"
@@ -72,18 +73,18 @@ std::string offsetText(int ms) {
 }  // namespace
 
 std::shared_ptr<PracticeSheet> PracticeSheet::create(const std::string& name, const std::string& path,
-                                                     int32_t barCount, std::function<void()> onClose) {
+                                                     int32_t barCount) {
     auto sheet = std::make_shared<PracticeSheet>();
     sheet->name_ = name;
     sheet->path_ = path;
     sheet->barCount_ = std::max<int32_t>(barCount, 1);
     sheet->settings_ = practice_rules::clamped(
         practice_rules::parseSettings(engine::Engine::get().store().get(storeKey(name))), sheet->barCount_);
-    sheet->build(std::move(onClose));
+    sheet->build();
     return sheet;
 }
 
-void PracticeSheet::build(std::function<void()> onClose) {
+void PracticeSheet::build() {
     setName(kName);
     setTakesTouches(true);  // the song list under it takes nothing while the sheet is up
     auto shade = solidBox(1280, 720, 0, 0, 0, 0, 0);
@@ -175,9 +176,8 @@ void PracticeSheet::build(std::function<void()> onClose) {
         close->setName(kClose);
         close->setPosition(1010, 580);
         auto self = std::weak_ptr<engine::Node>(shared_from_this());
-        close->setClickHandler([self, onClose = std::move(onClose)](engine::Button&) {
+        close->setClickHandler([self](engine::Button&) {
             if (auto sheet = self.lock()) sheet->removeFromParent();
-            if (onClose) onClose();
         });
         addChild(close);
     }

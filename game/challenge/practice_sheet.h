@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,10 +18,9 @@ class Slider;
 class PracticeSheet : public engine::Picture {
 public:
     // The sheet of the song `name` (score file `path`, `barCount` bars), filled with the settings
-    // last started for it. `onClose` runs when its close button is pressed (the sheet has already
-    // left its parent by then).
+    // last started for it. Its close button takes it off its parent.
     static std::shared_ptr<PracticeSheet> create(const std::string& name, const std::string& path,
-                                                 int32_t barCount, std::function<void()> onClose);
+                                                 int32_t barCount);
 
     const practice_rules::Settings& settings() const { return settings_; }
     // Start: remembers the settings for the song, hands them to the play scene and switches to it.
@@ -44,7 +42,7 @@ public:
     static std::string storeKey(const std::string& song) { return "practice-" + song; }
 
 private:
-    void build(std::function<void()> onClose);
+    void build();
     // Brings every widget in line with settings_.
     void show();
 

@@ -268,7 +268,7 @@ void SelectScene::openPractice(int row) {
     if (at >= songPaths.size() || childByName(PracticeSheet::kName)) return;
     const int32_t bars =
         parseScoreFile(engine::Engine::get().files().read(scoreFilePath(songPaths[at]))).barCount;
-    addChild(PracticeSheet::create(songNames[at], songPaths[at], bars, nullptr), kOverlayDepth);
+    addChild(PracticeSheet::create(songNames[at], songPaths[at], bars), kOverlayDepth);
 }
 
 void SelectScene::openHistory(int row) {
