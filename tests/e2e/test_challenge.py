@@ -7,6 +7,7 @@ same time on one writable folder (and so one store file)."""
 
 import math
 import os
+import re
 import sqlite3
 import subprocess
 import sys
@@ -226,9 +227,15 @@ class ChallengeRunsTest(unittest.TestCase):
                     self.assertEqual(plan.skipped, 0)
                     tree = self.tree(work, "p_%s_%d.json" % (list_file, i))
                     self.assertEqual(tree["scene"], "TiShi")
-                    # Score, best so far, then perfect, miss, good and early.
-                    self.assertEqual(labels(tree), [name, "歌曲得分:", "100", "最高分:", "100", str(plan.taps), "0",
-                                                    "0", "0"])
+                    # Score, best so far, then perfect, miss, good and early, then the taps' timing: on
+                    # the nearest frame to the middle of the band, so within half a 30 Hz frame of it
+                    # on average.
+                    shown = labels(tree)
+                    self.assertEqual(shown[:9], [name, "歌曲得分:", "100", "最高分:", "100", str(plan.taps), "0",
+                                                 "0", "0"])
+                    timing = re.match(r"平均 ([+-]\d+) ms", shown[9])
+                    self.assertIsNotNone(timing, shown[9])
+                    self.assertLessEqual(abs(int(timing.group(1))), 17)
                     self.assertIn("Ratings_4.png", e2e.pictures(tree))
                     next_button = [n for n in e2e.walk(tree["nodes"]) if n["picture"] == "xuanyao.png"][0]
                     self.assertEqual(next_button["visible"], i + 1 < len(songs))
