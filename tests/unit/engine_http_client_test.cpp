@@ -90,6 +90,7 @@ protected:
 TEST_F(HttpClientQueue, CarriesRequestsOutInOrderAndDeliversOnTheMainThreadInOrder) {
     std::vector<std::string> handled;
     std::vector<std::thread::id> handledOn;
+    shared->hold = true;  // the worker waits in the first transfer, so all three are still to do
     for (const char* name : {"a", "b", "c"}) {
         client.send(request(std::string("http://h/") + name, name, [&](const HttpResponse& response) {
             handled.push_back(response.request->tag());
@@ -97,6 +98,11 @@ TEST_F(HttpClientQueue, CarriesRequestsOutInOrderAndDeliversOnTheMainThreadInOrd
         }));
     }
     EXPECT_EQ(client.outstanding(), 3);
+    {
+        std::lock_guard<std::mutex> lock(shared->mutex);
+        shared->hold = false;
+    }
+    shared->changed.notify_all();
     work.waitIdle();  // every response is queued for the main thread now, none has run
     EXPECT_EQ(client.outstanding(), 0);
     EXPECT_TRUE(handled.empty());
