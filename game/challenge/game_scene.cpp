@@ -304,10 +304,13 @@ void GameScene::dropjie(double /*dt*/) {
         if (engine::Scene* root = scene())
             waitWatcher = root->schedule([this](double) { watchForWait(); }, 0.0);
     }
-    hud.barClockTicked();
     const practice_rules::BarStep step = course.next();
+    if (step.passStart && step.pass > 0) {
+        startPass(step.pass);
+        hud.restartBars(practice_rules::atSpeed(static_cast<double>(barInterval), speed));
+    }
+    hud.barClockTicked();
     if (!step.end) {
-        if (step.passStart && step.pass > 0) startPass(step.pass);
         pass = step.pass;
         const auto bar = static_cast<std::size_t>(step.bar);
         leadBar = leadBars[bar];

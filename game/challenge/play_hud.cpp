@@ -118,6 +118,11 @@ void PlayHud::barClockTicked() {
     lastCallAt_ = screen_->workTime();
 }
 
+void PlayHud::restartBars(double barSeconds) {
+    barClockCalls_ = 0;
+    barSeconds_ = barSeconds;
+}
+
 void PlayHud::showProgress() {
     // Counted in bars: each bar one, the wait for the result as many as it lasts.
     const double endBars = play_rules::kEndDelay / barSeconds_;

@@ -38,6 +38,9 @@ public:
     // Each call of the bar clock: the progress runs through each bar from its start in step with
     // the clock, and after the last bar through the wait for the result, reaching the end with it.
     void barClockTicked();
+    // A practice loop starts its bars again (at `barSeconds` each now): the progress runs from the
+    // start once more.
+    void restartBars(double barSeconds);
 
     // After a tap was judged (`hit`: perfect or good) or a lead note fell untouched (at `where`,
     // its lane at the end of its fall): the score from the session counters, the combo, the mark.

@@ -149,7 +149,16 @@ TEST_F(PracticeRun, ALoopOfBarsTwoToThreePlayedThreeTimes) {
     ASSERT_EQ(planned.taps.size(), 9u);
     // Up to the last planned tap, then the stop button.
     const long long lastTap = planned.taps.back().tapFrame + 1;
-    while (harness.director().frameCount() < lastTap) frame(planned);
+    std::vector<float> progressAtPassStart;  // the top bar's progress as each pass's first note appears
+    while (harness.director().frameCount() < lastTap) {
+        const std::size_t seenBefore = spawns.size();
+        frame(planned);
+        if (spawns.size() > seenBefore && spawns.back().name == "d4.mp3")
+            progressAtPassStart.push_back(scene()->hudForTest().progressForTest());
+    }
+    // Each pass runs the progress from the start again.
+    ASSERT_EQ(progressAtPassStart.size(), 4u);
+    for (float progress : progressAtPassStart) EXPECT_LT(progress, 0.05f);
     std::vector<std::string> names;
     for (const Spawn& s : spawns) names.push_back(s.name);
     // The fourth pass has begun by then: its first note is falling.
