@@ -13,22 +13,13 @@
 #include "engine/ui/slider.h"
 #include "game/app/navigation.h"
 #include "game/app/session.h"
-#include "game/challenge/run_figures_view.h"
+#include "game/challenge/card_parts.h"
 #include "game/challenge/run_session.h"
 #include "game/challenge/tap_timing.h"
 
 namespace {
 
 const engine::Color kInk{40, 60, 120, 255};
-
-std::shared_ptr<engine::Label> addLabel(engine::Node& parent, const std::string& text, float size, float x,
-                                        float y, engine::Color color = {255, 255, 255, 255}) {
-    auto label = engine::Label::create(text, "", size);
-    label->setTextColor(color);
-    label->setPosition(x, y);
-    parent.addChild(label);
-    return label;
-}
 
 // A pale button with a caption on it; the caption is returned so that it can show a state.
 std::shared_ptr<engine::Label> addSwitch(engine::Node& parent, const char* name, float x, float y,
@@ -86,23 +77,7 @@ std::shared_ptr<PracticeSheet> PracticeSheet::create(const std::string& name, co
 
 void PracticeSheet::build() {
     setName(kName);
-    setTakesTouches(true);  // the song list under it takes nothing while the sheet is up
-    auto shade = solidBox(1280, 720, 0, 0, 0, 0, 0);
-    shade->setColor({10, 5, 40, 215});
-    addChild(shade);
-    // The card's own picture is see-through: an opaque fill keeps the list from showing.
-    addChild(solidBox(900, 470, 190, 125, 38, 28, 96));
-    if (auto card = engine::Picture::create("MusicListBg.png")) {
-        card->setPosition(640, 360);
-        card->setScale(1.45f, 0.95f);
-        addChild(card);
-    }
-    if (auto plate = engine::Picture::create("pop_ge_ming.png")) {
-        plate->setPosition(640, 590);
-        plate->setScale(1.4f, 1.1f);
-        addChild(plate);
-    }
-    addLabel(*this, "练习 · " + name_, 28, 640, 590);
+    buildCard(*this, "练习 · " + name_, 28, kClose);
 
     // Each bar slider's value is its place along the song; the bar it names sits beside it.
     const auto barOf = [this](int percent) {
@@ -171,15 +146,6 @@ void PracticeSheet::build() {
         start->setPosition(880, 190);
         start->setClickHandler([this](engine::Button&) { this->start(); });
         addChild(start);
-    }
-    if (auto close = engine::Button::create("back2.png", "back22.png")) {
-        close->setName(kClose);
-        close->setPosition(1010, 580);
-        auto self = std::weak_ptr<engine::Node>(shared_from_this());
-        close->setClickHandler([self](engine::Button&) {
-            if (auto sheet = self.lock()) sheet->removeFromParent();
-        });
-        addChild(close);
     }
     show();
 }

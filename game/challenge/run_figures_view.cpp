@@ -6,11 +6,11 @@
 #include <cstdio>
 
 #include "engine/engine.h"
-#include "engine/services/pictures/texture_cache.h"
 #include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "game/challenge/card_parts.h"
 
 namespace {
 
@@ -37,22 +37,6 @@ std::string practiceLine(const practice_rules::Settings& settings, int endSpeed)
     }
     if (settings.loop) line += " · 循环";
     return line;
-}
-
-std::shared_ptr<engine::Picture> solidBox(float w, float h, float x, float y, unsigned char r,
-                                          unsigned char g, unsigned char b) {
-    static const std::shared_ptr<engine::PictureData> white = [] {
-        engine::Image image;
-        image.width = image.height = 4;
-        image.rgba.assign(4 * 4 * 4, 255);
-        return engine::PictureData::create("solid-white", std::move(image));
-    }();
-    auto box = engine::Picture::create(white);
-    box->setAnchorPoint({0, 0});
-    box->setPosition(x, y);
-    box->setScale(w / 4, h / 4);
-    box->setColor({r, g, b, 255});
-    return box;
 }
 
 void addTimingFigures(engine::Node& parent, const tap_timing::Figures& figures, float x, float y) {

@@ -17,10 +17,6 @@ class Picture;
 // "练习 · 速度 70% · 等待 · 第 2-3 小节 · 循环": how a practice run was played (the speed at its end).
 std::string practiceLine(const practice_rules::Settings& settings, int endSpeed);
 
-// A plain rectangle of `color` (w x h points), its lower-left corner at (x, y): bars of charts.
-std::shared_ptr<engine::Picture> solidBox(float w, float h, float x, float y, unsigned char r,
-                                          unsigned char g, unsigned char b);
-
 // Names of the widgets, for the tree dump and tests.
 inline constexpr const char* kTimingLabelName = "timing-figures";
 inline constexpr const char* kHistogramName = "timing-histogram";

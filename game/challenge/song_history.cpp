@@ -1,24 +1,17 @@
 // The history card: the chart of the latest runs, their dates and the best challenge score.
 #include "game/challenge/song_history.h"
 
+#include <algorithm>
 #include <ctime>
 #include <vector>
 
 #include "engine/engine.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
-#include "game/challenge/run_figures_view.h"
+#include "game/challenge/card_parts.h"
 #include "game/challenge/run_history.h"
 
 namespace {
-
-std::shared_ptr<engine::Label> addLabel(engine::Node& parent, const std::string& text, float size, float x,
-                                        float y) {
-    auto label = engine::Label::create(text, "", size);
-    label->setPosition(x, y);
-    parent.addChild(label);
-    return label;
-}
 
 // "01-03": the run's day, in the player's time zone.
 std::string dayOf(int64_t time) {
@@ -35,26 +28,10 @@ std::string dayOf(int64_t time) {
 std::shared_ptr<SongHistory> SongHistory::create(const std::string& song) {
     auto card = std::make_shared<SongHistory>();
     card->setName(kName);
-    card->setTakesTouches(true);
-    auto shade = solidBox(1280, 720, 0, 0, 0, 0, 0);
-    shade->setColor({10, 5, 40, 215});
-    card->addChild(shade);
-    // The card's own picture is see-through: an opaque fill keeps the list from showing.
-    card->addChild(solidBox(900, 470, 190, 125, 38, 28, 96));
-    if (auto panel = engine::Picture::create("MusicListBg.png")) {
-        panel->setPosition(640, 360);
-        panel->setScale(1.45f, 0.95f);
-        card->addChild(panel);
-    }
     engine::KeyValueStore& store = engine::Engine::get().store();
     const std::vector<RunEntry> runs = songRuns(store, song, kRuns);
     const std::optional<int> best = bestChallengeScore(store, song);
-    if (auto plate = engine::Picture::create("pop_ge_ming.png")) {
-        plate->setPosition(640, 590);
-        plate->setScale(1.4f, 1.1f);
-        card->addChild(plate);
-    }
-    addLabel(*card, song + " · 最近 " + std::to_string(runs.size()) + " 次", 26, 640, 590);
+    buildCard(*card, song + " · 最近 " + std::to_string(runs.size()) + " 次", 26, kClose);
     addLabel(*card, best ? "挑战最佳 " + std::to_string(*best) : "还没有挑战成绩", 22, 640, 525);
 
     // The chart: a bar per run, oldest on the left, 100 points high for a score of 100.
@@ -74,20 +51,11 @@ std::shared_ptr<SongHistory> SongHistory::create(const std::string& song) {
         day->setRotation(-45);
     }
     if (runs.empty()) addLabel(*card, "还没有演奏记录", 24, 640, 350);
-    auto key = solidBox(16, 16, 330, 190, 255, 170, 60);
+    auto key = solidBox(16, 16, 330, 160, 255, 170, 60);
     card->addChild(key);
-    addLabel(*card, "挑战", 18, 375, 198);
-    card->addChild(solidBox(16, 16, 430, 190, 110, 170, 255));
-    addLabel(*card, "练习", 18, 475, 198);
+    addLabel(*card, "挑战", 18, 375, 168);
+    card->addChild(solidBox(16, 16, 430, 160, 110, 170, 255));
+    addLabel(*card, "练习", 18, 475, 168);
 
-    if (auto close = engine::Button::create("back2.png", "back22.png")) {
-        close->setName(kClose);
-        close->setPosition(1010, 580);
-        std::weak_ptr<engine::Node> self = card;
-        close->setClickHandler([self](engine::Button&) {
-            if (auto shown = self.lock()) shown->removeFromParent();
-        });
-        card->addChild(close);
-    }
     return card;
 }
