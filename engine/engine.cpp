@@ -30,6 +30,7 @@ std::atomic<Engine*> g_engine{nullptr};
 struct Engine::Parts {
     std::unique_ptr<Log> log;
     std::unique_ptr<Files> files;
+    std::string settingsFolder;
     std::unique_ptr<KeyValueStore> store;
     MainQueue mainQueue;
     WorkTracker work;
@@ -55,6 +56,8 @@ Engine::Engine(EngineSetup setup) : parts_(std::make_unique<Parts>()) {
                   "writable folder %s cannot be used (%s): the game runs but saves nothing",
                   p.files->writablePath().c_str(), p.files->writableProblem().c_str());
     }
+    p.settingsFolder = setup.settingsDir.empty() ? p.files->writablePath() : setup.settingsDir;
+    if (p.settingsFolder.back() != '/') p.settingsFolder += '/';
     p.store = std::make_unique<KeyValueStore>(p.files->writablePath() + "store.sqlite", *p.log);
     p.images = std::move(setup.images);
     p.fonts = std::move(setup.fonts);
@@ -108,6 +111,9 @@ Log& Engine::log() {
 }
 Files& Engine::files() {
     return *parts_->files;
+}
+const std::string& Engine::settingsFolder() const {
+    return parts_->settingsFolder;
 }
 KeyValueStore& Engine::store() {
     return *parts_->store;

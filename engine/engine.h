@@ -30,6 +30,7 @@ struct EngineSetup {
     std::string writableDir;   // empty: Files::defaultWritableDir()
     std::string logFile;       // empty: log kept in memory only
     std::string audioLogFile;  // empty: no audio log
+    std::string settingsDir;   // where the player's settings are kept; empty: the writable folder
     std::unique_ptr<ImageDecoder> images;
     std::unique_ptr<FontRenderer> fonts;
     std::unique_ptr<SoundDevice> sound;
@@ -49,6 +50,9 @@ public:
 
     Log& log();
     Files& files();
+    // The folder of the player's settings, ending in '/' (EngineSetup::settingsDir, else the
+    // writable folder); it may not exist yet.
+    const std::string& settingsFolder() const;
     // The key-value store, "store.sqlite" in the writable folder.
     KeyValueStore& store();
     // Work handed to the main thread (texture loads, HTTP responses), run at the start of each frame.

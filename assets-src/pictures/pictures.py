@@ -1470,6 +1470,80 @@ def ride():
                              ellipse(134, 52, 14, 8, fill="#fff3c0")]))
 
 
+# --- settings: the menu's gear button and the panel it opens -------------------------------------
+def icon_gear(fill=WHITE, hole="#4d8dff"):
+    """Eight square teeth round a wheel with a hole."""
+    teeth = [rect(43, 4, 14, 20, 3, fill=fill, transform=f"rotate({a} 50 50)") for a in range(0, 360, 45)]
+    return g(teeth + [circle(50, 50, 32, fill=fill), circle(50, 50, 13, fill=hole)])
+
+
+@picture("shezhi.png", 72, 72)
+def settings_button():
+    return round_button(72, "blue", icon_gear, icon_scale=0.56)
+
+
+@picture("shezhimianban.png", 1280, 720)
+def settings_panel():
+    """The whole canvas dimmed, and a card in its middle with the title; the rows (their captions,
+    switch, slider and values) are the screen's own widgets on it."""
+    d = Svg(1280, 720)
+    d.add(rect(0, 0, 1280, 720, fill=INK, fill_opacity="0.45"))
+    lt, bs, dk = COLOURS["blue"]
+    d.add(g([rect(260, 130, 760, 460, 28, fill=WHITE, stroke=lt, stroke_width="6")],
+            filter=d.shadow(dy=6, blur=8, opacity=0.35)))
+    band = d.linear([(0, lt), (1, bs)])
+    d.add(path("M260 158 A28 28 0 0 1 288 130 H992 A28 28 0 0 1 1020 158 V216 H260 Z", fill=band))
+    d.add(g([icon(icon_gear(WHITE, bs), 300, 146, 54)]))
+    d.add(title_text(d, 640, 192, "设置", 44, WHITE, outline=dk))
+    return d
+
+
+def switch(on):
+    d = Svg(120, 60)
+    lt, bs, dk = COLOURS["green" if on else "grey"]
+    d.add(g([rect(4, 6, 112, 48, 24, fill=dk)], filter=d.shadow(dy=2, blur=2, opacity=0.3)))
+    d.add(rect(4, 4, 112, 48, 24, fill=d.linear([(0, lt), (1, bs)])))
+    knob = 88 if on else 32
+    d.add(g([circle(knob, 28, 20, fill=WHITE)], filter=d.shadow(dy=2, blur=2, opacity=0.35)))
+    return d
+
+
+@picture("kaiguan_kai.png", 120, 60)
+def switch_on():
+    return switch(True)
+
+
+@picture("kaiguan_guan.png", 120, 60)
+def switch_off():
+    return switch(False)
+
+
+def volume_bar(colour):
+    d = Svg(360, 18)
+    lt, bs, dk = COLOURS[colour]
+    d.add(rect(1, 1, 358, 16, 8, fill=d.linear([(0, bs), (1, dk)]), stroke=dk, stroke_width="1.5"))
+    return d
+
+
+@picture("yinliangtiao.png", 360, 18)
+def volume_bar_empty():
+    return volume_bar("grey")
+
+
+@picture("yinliangtiao2.png", 360, 18)
+def volume_bar_full():
+    return volume_bar("blue")
+
+
+@picture("yinliangdian.png", 44, 44)
+def volume_thumb():
+    d = Svg(44, 44)
+    lt, bs, dk = COLOURS["blue"]
+    d.add(g([circle(22, 22, 18, fill=WHITE, stroke=bs, stroke_width="5")],
+            filter=d.shadow(dy=2, blur=2, opacity=0.35)))
+    return d
+
+
 # --- the desktop icon (not in the package: tools/pictures/make_pictures.py icons) ------------------
 def app_icon():
     """The program's icon in the menu of the desktop: the splash's sky in a rounded square, the

@@ -33,6 +33,11 @@ std::shared_ptr<Button> Button::create(const std::string& normal, const std::str
 
 Button::Button() = default;
 
+void Button::setPictureFiles(const std::string& normal, const std::string& pressed,
+                             const std::string& disabled) {
+    if (Engine::exists()) setPictures(normal, pressed, disabled, Engine::get().textures());
+}
+
 void Button::setPictures(const std::string& normal, const std::string& pressed, const std::string& disabled,
                          TextureCache& cache) {
     normalFile_ = normal;

@@ -52,6 +52,11 @@ public:
     const std::string& pressedFile() const { return pressedFile_; }
     const std::string& disabledFile() const { return disabledFile_; }
 
+    // Shows other pictures from now on (a switch turned over), read as create() reads them; the
+    // size follows the new pictures. Main thread.
+    void setPictureFiles(const std::string& normal, const std::string& pressed,
+                         const std::string& disabled = "");
+
     void draw(Renderer& renderer, const Affine& toCanvas) override;
     std::optional<std::string> dumpPicture() const override;
 

@@ -1,6 +1,8 @@
 // Start-up: the native start function, AppShell's life-cycle hooks and the sample preload thread.
 #include "game/app/app_shell.h"
 
+#include "game/app/settings.h"
+
 #include "engine/core/canvas.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
@@ -38,6 +40,7 @@ bool AppShell::onLaunched() {
         view = director.view();
     }
     if (view) view->setDesignResolution(engine::kCanvasSize, engine::FitPolicy::ShowAll);
+    settings::load();
     director.runWithScene(LoadingScene::createScene());
     return true;
 }

@@ -177,9 +177,8 @@ bool GameScene::init() {
         // The key pictures have clear margins (the black keys sit on the white-key boundaries):
         // only the key itself takes a finger, not the white key under a black key's margin.
         key->setTouchAreaToOpaquePart();
-        key->setTouchHandler([this](engine::Button& button, engine::TouchPhase phase, const engine::Touch&) {
-            touchEvent(button, phase);
-        });
+        key->setTouchHandler([this](engine::Button& button, engine::TouchPhase phase,
+                                    const engine::Touch& touch) { touchEvent(button, phase, touch.finger); });
         addChild(key, place.depth);
     }
 
@@ -449,7 +448,8 @@ void GameScene::showNoteKey(engine::Picture& note, bool shown) {
     if (cap) cap->setVisible(shown);
 }
 
-void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
+void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type, int finger) {
+    if (type == engine::TouchPhase::Ended || type == engine::TouchPhase::Cancelled) keyNotes.release(finger);
     if (type != engine::TouchPhase::Began) return;
     const std::string& keyName = key.name();
     auto found = std::find_if(liveNotes.begin(), liveNotes.end(), [this, &keyName](const auto& note) {
@@ -477,7 +477,7 @@ void GameScene::touchEvent(engine::Button& key, engine::TouchPhase type) {
     lastHitPos = note->position();
     note->removeFromParent();
     liveNotes.erase(found);
-    playEffect(kPianoSampleFolder + note->name());  // the node is named after its sample file
+    keyNotes.press(finger, kPianoSampleFolder + note->name());  // the node is named after its sample file
 
     // A note that stood waiting for its key is met where it should be, whatever the input offset.
     const bool stood = waiting && practice_rules::reachedMiddle(seen);

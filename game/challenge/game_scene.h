@@ -14,6 +14,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
+#include "game/app/key_notes.h"
 #include "game/challenge/play_hud.h"
 #include "game/challenge/practice_rules.h"
 #include "game/challenge/score_parser.h"
@@ -51,7 +52,7 @@ public:
     // End of a lead note's fall: the oldest live note with `tag`, if any, leaves and counts a miss.
     void remove(int tag);
     // Judges a tap on `key` (only the began phase does anything).
-    void touchEvent(engine::Button& key, engine::TouchPhase type);
+    void touchEvent(engine::Button& key, engine::TouchPhase type, int finger = 0);
     // The judgement picture pops up in the middle of the screen.
     void chugood();
     // The burst plays where the judged note was.
@@ -157,4 +158,5 @@ private:
     float barInterval = 0.0f;
     int inputOffsetMs = 0;
     std::map<const engine::Node*, NoteRun> noteRuns;
+    KeyNotes keyNotes;
 };

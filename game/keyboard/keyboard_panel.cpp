@@ -163,17 +163,17 @@ KeyboardPanel buildKeyboardPanel(engine::Node& scene, const KeyboardPanelParams&
     return panel;
 }
 
-void playKey(const engine::Button& key) {
-    engine::Engine::get().effects().play(notePath(key.name()), false, 1.0f, 0.0f, 1.0f);
+std::string keySample(const engine::Button& key) {
+    return notePath(key.name());
 }
 
-void keyboardTouchBegan(const engine::Button& widget, KeyboardWidget role) {
+void keyboardTouchBegan(const engine::Button& widget, KeyboardWidget role, KeyNotes& notes, int finger) {
     logDebug("TOUCH_EVENT_BEGAN");
-    if (role.part != KeyboardPart::Arrow) playKey(widget);
+    if (role.part != KeyboardPart::Arrow) notes.press(finger, keySample(widget));
 }
 
 engine::Button* glideKey(engine::Node& strip, engine::Node& glideMark, const KeyboardPanelParams& params,
-                         KeyboardWidget role, const engine::Touch& touch, int& glideStep) {
+                         KeyboardWidget role, const engine::Touch& touch, int& glideStep, KeyNotes& notes) {
     if (role.part != KeyboardPart::WhiteKey) return nullptr;
     std::optional<int> target = glideTarget(touch.start.x, touch.point.x, glideStep, role.index);
     if (!target) return nullptr;
@@ -184,7 +184,7 @@ engine::Button* glideKey(engine::Node& strip, engine::Node& glideMark, const Key
     if (!key) return nullptr;
     glideMark.setPosition(key->position());
     glideMark.setVisible(true);
-    playKey(*key);
+    notes.press(touch.finger, keySample(*key));
     return key.get();
 }
 

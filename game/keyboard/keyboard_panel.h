@@ -12,6 +12,7 @@
 #include "engine/core/geometry.h"
 #include "engine/core/touch.h"
 #include "engine/ui/slider.h"
+#include "game/app/key_notes.h"
 #include "game/keyboard/keyboard_arithmetic.h"
 
 namespace engine {
@@ -118,15 +119,17 @@ KeyboardPanel buildKeyboardPanel(engine::Node& scene, const KeyboardPanelParams&
                                  engine::PercentChangedHandler sliderMoved);
 
 // --- reactions -------------------------------------------------------------------------------
-// A finger came down on a key or arrow: logs "TOUCH_EVENT_BEGAN"; a key plays its sample.
-void keyboardTouchBegan(const engine::Button& widget, KeyboardWidget role);
-// Plays the piano sample of a key ("1111/" + its note name + ".mp3").
-void playKey(const engine::Button& key);
-// A finger on a white key moved: plays the next glided key of `strip` when one is due, shows
-// `glideMark` on it and counts the step in `glideStep`. A step beyond C1 or C8 plays nothing and
-// shows nothing but still counts. Returns the glided key (null when none was played).
+// A finger came down on a key or arrow: logs "TOUCH_EVENT_BEGAN"; a key plays its sample, held by
+// the finger in `notes`.
+void keyboardTouchBegan(const engine::Button& widget, KeyboardWidget role, KeyNotes& notes, int finger);
+// The piano sample of a key ("1111/" + its note name + ".mp3").
+std::string keySample(const engine::Button& key);
+// A finger on a white key moved: plays the next glided key of `strip` when one is due (the finger
+// lets go of the key it held), shows `glideMark` on it and counts the step in `glideStep`. A step
+// beyond C1 or C8 plays nothing and shows nothing but still counts. Returns the glided key (null
+// when none was played).
 engine::Button* glideKey(engine::Node& strip, engine::Node& glideMark, const KeyboardPanelParams& params,
-                         KeyboardWidget role, const engine::Touch& touch, int& glideStep);
+                         KeyboardWidget role, const engine::Touch& touch, int& glideStep, KeyNotes& notes);
 // An arrow was released over itself: moves the strip and (when there is one) sets the slider.
 void moveByArrow(Arrow arrow, engine::Node& strip, engine::Slider* slider);
 // The player moved the slider: the strip follows it.

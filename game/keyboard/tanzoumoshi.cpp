@@ -129,12 +129,12 @@ void Tanzoumoshi::touchEvent(Keyboard keyboard, engine::Button& widget, engine::
     engine::Picture& strip = lower ? *lowerStrip : *upperStrip;
     switch (eventType) {
         case engine::TouchPhase::Began:
-            keyboardTouchBegan(widget, role);
+            keyboardTouchBegan(widget, role, keyNotes, touch.finger);
             break;
         case engine::TouchPhase::Moved: {
             const KeyboardPanelParams& params = lower ? kFreePlayLowerKeyboard : kFreePlayUpperKeyboard;
             engine::Picture& mark = lower ? *lowerGlideMark : *upperGlideMark;
-            engine::Button* glided = glideKey(strip, mark, params, role, touch, glideStep);
+            engine::Button* glided = glideKey(strip, mark, params, role, touch, glideStep, keyNotes);
             if (glided && !lower) {
                 logDebug("glide from tag %d to tag %d", widget.tag(), glided->tag());
                 logDebug("glide began at %.1f, now at %.1f, mark at %.1f", touch.start.x, touch.point.x,
@@ -143,6 +143,7 @@ void Tanzoumoshi::touchEvent(Keyboard keyboard, engine::Button& widget, engine::
             break;
         }
         case engine::TouchPhase::Ended:
+            keyNotes.release(touch.finger);
             endGlides();
             if (role.part == KeyboardPart::Arrow) {
                 moveByArrow(Arrow(role.index), strip, lower ? octaveSlider.get() : nullptr);
@@ -150,6 +151,7 @@ void Tanzoumoshi::touchEvent(Keyboard keyboard, engine::Button& widget, engine::
             }
             break;
         case engine::TouchPhase::Cancelled:
+            keyNotes.release(touch.finger);
             endGlides();
             logDebug("TOUCH_EVENT_CANCELED");
             break;

@@ -70,4 +70,5 @@ private:
     KeyboardTyping typing[2] = {KeyboardTyping(kFreePlayLowerKeyboard),
                                 KeyboardTyping(kFreePlayUpperKeyboard)};
     bool keyboardInUse = false;
+    KeyNotes keyNotes;
 };

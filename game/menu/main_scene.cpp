@@ -17,6 +17,7 @@
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
 #include "game/challenge/song_list.h"
+#include "game/menu/settings_panel.h"
 #include "game/notation/select_puzi.h"
 
 namespace {
@@ -57,6 +58,11 @@ bool MainScene::init() {
     auto freePlay = menuButton("tanzoumodel.png", 600, 225);
     auto scoreLibrary = menuButton("jianpumodel.png", 675, 525);
     auto drums = menuButton("studymodel.png", 675, 375);
+    auto settingsButton = menuButton("shezhi.png", 1190, 95);
+    if (settingsButton) {
+        settingsButton->setName(kSettingsButtonName);
+        settingsButton->setClickHandler([this](engine::Button&) { openSettings(); });
+    }
 
     if (challenge) challenge->setClickHandler([this](engine::Button&) { ToSelectScene(); });
     if (tutorialButton) tutorialButton->setClickHandler([this](engine::Button&) { Tojiaocheng(); });
@@ -65,7 +71,8 @@ bool MainScene::init() {
     if (freePlay) freePlay->setClickHandler([this](engine::Button&) { ToTanzoumoshi(); });
     if (scoreLibrary) scoreLibrary->setClickHandler([this](engine::Button&) { dongzuo(); });
 
-    for (const auto& button : {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums}) {
+    for (const auto& button :
+         {challenge, tutorialButton, share, exit, freePlay, scoreLibrary, drums, settingsButton}) {
         if (button) addChild(button);
     }
     return true;
@@ -92,6 +99,10 @@ void MainScene::Tojiaocheng() {
         back->setClickHandler([this](engine::Button& sender) { TomainScene(sender); });
         overlay->addChild(back);
     }
+}
+
+void MainScene::openSettings() {
+    addChild(makeSettingsPanel());
 }
 
 std::shared_ptr<engine::Node> MainScene::keyTarget(const engine::KeyPress& press) {

@@ -40,7 +40,10 @@ public:
     // Replaces the menu with a new score list.
     void ToSelectpuzi();
 
-    // Escape is the back button of the tutorial picture on top.
+    // Lays the settings panel over the menu (it takes every touch on it; its close button removes it).
+    void openSettings();
+
+    // Escape is the back button of the tutorial picture or the settings panel on top.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
 
     // The tutorial picture most recently laid over the menu, or null (not kept alive by the menu).

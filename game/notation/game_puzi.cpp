@@ -103,12 +103,13 @@ void GamePuzi::touchEvent(engine::Button& widget, engine::TouchPhase eventType, 
                           KeyboardWidget role) {
     switch (eventType) {
         case engine::TouchPhase::Began:
-            keyboardTouchBegan(widget, role);
+            keyboardTouchBegan(widget, role, keyNotes, touch.finger);
             break;
         case engine::TouchPhase::Moved:
-            glideKey(*keyStrip, *glideMark, kScoreViewerKeyboard, role, touch, glideStep);
+            glideKey(*keyStrip, *glideMark, kScoreViewerKeyboard, role, touch, glideStep, keyNotes);
             break;
         case engine::TouchPhase::Ended:
+            keyNotes.release(touch.finger);
             glideStep = 1;
             glideMark->setVisible(false);
             if (role.part == KeyboardPart::Arrow) {
@@ -118,6 +119,7 @@ void GamePuzi::touchEvent(engine::Button& widget, engine::TouchPhase eventType, 
             logDebug("TOUCH_EVENT_ENDED");
             break;
         case engine::TouchPhase::Cancelled:
+            keyNotes.release(touch.finger);
             glideStep = 1;
             glideMark->setVisible(false);
             logDebug("TOUCH_EVENT_CANCELED");

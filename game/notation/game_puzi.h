@@ -60,4 +60,5 @@ private:
     std::shared_ptr<engine::Picture> keyStrip;
     KeyboardTyping typing{kScoreViewerKeyboard};
     bool keyboardInUse = false;
+    KeyNotes keyNotes;
 };

@@ -158,6 +158,9 @@ std::unique_ptr<engine::Engine> DesktopHost::makeEngine() {
     setup.writableDir = options_.writable;
     setup.logFile = options_.log;
     setup.audioLogFile = options_.audioLog;
+    // The player's settings: in $XDG_CONFIG_HOME/pianogame where the desktop names one, else
+    // beside the saves in the writable folder.
+    if (hasEnv("XDG_CONFIG_HOME")) setup.settingsDir = engine::Files::defaultConfigDir();
     setup.images = std::make_unique<engine::SdlImageDecoder>();
     setup.fonts =
         std::make_unique<engine::SdlFontRenderer>(engine::SdlFontRenderer::findDefaultFont(options_.assets));
@@ -494,6 +497,7 @@ void DesktopHost::startMidi() {
         if (!background_) director().noteOn(note, velocity);
     };
     sink.released = [this](int note) { director().noteOff(note); };
+    sink.pedal = [this](bool down) { engine_->effects().setSustainPedal(down); };
     midi_ = std::make_unique<engine::MidiWatcher>(std::move(backend), std::move(sink));
 }
 

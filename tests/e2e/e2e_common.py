@@ -57,10 +57,12 @@ SUPPRESSIONS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "lsan_sy
 
 
 def base_env():
-    """The environment of the program under test: no sound card, no video driver override, and
-    (in a sanitizer build) the leak suppressions for system libraries."""
+    """The environment of the program under test: no sound card, no video driver override, the
+    settings in the run's own writable folder (a developer's own, dampers on say, would change the
+    runs), and (in a sanitizer build) the leak suppressions for system libraries."""
     env = dict(os.environ)
     env.pop("SDL_VIDEODRIVER", None)
+    env.pop("XDG_CONFIG_HOME", None)
     env["SDL_AUDIODRIVER"] = "dummy"
     lsan = env.get("LSAN_OPTIONS", "")
     env["LSAN_OPTIONS"] = (lsan + ":" if lsan else "") + "print_suppressions=0:suppressions=" + SUPPRESSIONS

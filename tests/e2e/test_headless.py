@@ -194,5 +194,26 @@ class CaptureFailureTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(folder, "ok.json")))  # the run went on
 
 
+class SettingsFolderTest(unittest.TestCase):
+    def test_settings_go_to_xdg_config_home_when_it_is_set_else_to_the_writable_folder(self):
+        # A tap on no button (it skips the splash if that is still up); the gear opens the panel;
+        # the switch turns the dampers on.
+        script = "at 10 tap 1100 650\nat 11 tap 1190 95\nat 11.5 tap 860 420\nat 12 quit\n"
+        for xdg in (True, False):
+            folder = e2e.fresh_dir("headless_settings_" + ("xdg" if xdg else "writable"))
+            e2e.write(os.path.join(folder, "run.txt"), script)
+            env = e2e.base_env()
+            if xdg:
+                env["XDG_CONFIG_HOME"] = os.path.join(folder, "config")
+            rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "run.txt", "--assets",
+                                    e2e.ARGS.assets, "--writable", os.path.join(folder, "writable")],
+                                   cwd=folder, env=env)
+            self.assertEqual(rc, 0, err)
+            where = os.path.join(folder, "config", "pianogame") if xdg else os.path.join(folder, "writable")
+            with open(os.path.join(where, "settings.json"), encoding="utf-8") as f:
+                self.assertEqual(json.load(f), {"dampers": True, "volume": 100})
+            self.assertEqual(os.path.exists(os.path.join(folder, "writable", "settings.json")), not xdg)
+
+
 if __name__ == "__main__":
     e2e.main()

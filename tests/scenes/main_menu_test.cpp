@@ -1,5 +1,5 @@
-// Main menu: its buttons, the tutorial overlay (opened twice, closed in order, taking the touches on
-// it, Escape closing it), share and exit.
+// Main menu: its buttons (the settings panel behind the gear: settings_test.cpp), the tutorial overlay
+// (opened twice, closed in order, taking the touches on it, Escape closing it), share and exit.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -43,10 +43,10 @@ protected:
     Harness harness;
 };
 
-TEST_F(MainMenu, BuildsBackgroundAndSevenButtonsInOrder) {
+TEST_F(MainMenu, BuildsBackgroundAndEightButtonsInOrder) {
     ASSERT_NE(menu(), nullptr);
     const auto& children = menu()->children();
-    ASSERT_EQ(children.size(), 8u);
+    ASSERT_EQ(children.size(), 9u);
     auto* background = dynamic_cast<engine::Picture*>(children[0].get());
     ASSERT_NE(background, nullptr);
     EXPECT_EQ(background->shownName(), "back_ground.png");
@@ -60,7 +60,7 @@ TEST_F(MainMenu, BuildsBackgroundAndSevenButtonsInOrder) {
     const Expected expected[] = {{"chaungguanmodel.png", 900, 450}, {"jiaocheng.png", 525, 525},
                                  {"sharemodel.png", 900, 225},      {"back.png", 100, 100},
                                  {"tanzoumodel.png", 600, 225},     {"jianpumodel.png", 675, 525},
-                                 {"studymodel.png", 675, 375}};
+                                 {"studymodel.png", 675, 375},      {"shezhi.png", 1190, 95}};
     for (std::size_t i = 0; i < std::size(expected); ++i) {
         auto* button = dynamic_cast<engine::Button*>(children[i + 1].get());
         ASSERT_NE(button, nullptr) << expected[i].picture;
@@ -98,7 +98,7 @@ TEST_F(MainMenu, TheTutorialCardSwallowsTouchesOverTheMenuButtons) {
     harness.tap(525, 525);
     ASSERT_EQ(tutorials().size(), 1u);
     const engine::Vec2 buttons[] = {{900, 450}, {525, 525}, {900, 225}, {100, 100},
-                                    {600, 225}, {675, 525}, {675, 375}};
+                                    {600, 225}, {675, 525}, {675, 375}, {1190, 95}};
     for (engine::Vec2 at : buttons) {
         SCOPED_TRACE(std::to_string(at.x) + ", " + std::to_string(at.y));
         harness.director().touchBegan(0, at);
@@ -113,8 +113,8 @@ TEST_F(MainMenu, TheTutorialCardSwallowsTouchesOverTheMenuButtons) {
         harness.runUntil(harness.director().time() + 2.5);  // past the score library's 2.0 s
         EXPECT_EQ(harness.sceneName(), "MainScene");
         EXPECT_FALSE(harness.director().hasEnded());
-        // The background, the seven buttons and the one card: no second card, no spinner.
-        EXPECT_EQ(menu()->children().size(), 9u);
+        // The background, the eight buttons and the one card: no second card, no spinner, no panel.
+        EXPECT_EQ(menu()->children().size(), 10u);
     }
     harness.tap(1200, 680);
     EXPECT_TRUE(tutorials().empty());
@@ -127,7 +127,7 @@ TEST_F(MainMenu, EscapeClosesTheTutorialPictureOnTop) {
     harness.frame();
     harness.director().keyUp("Escape");
     harness.frame();
-    EXPECT_EQ(menu()->children().size(), 8u);
+    EXPECT_EQ(menu()->children().size(), 9u);
 
     harness.tap(525, 525);
     menu()->Tojiaocheng();
@@ -162,7 +162,7 @@ TEST_F(MainMenu, ShareShowsPressedAndDoesNothingElse) {
     EXPECT_FALSE(share->isPressed());
     EXPECT_EQ(harness.sceneName(), "MainScene");
     EXPECT_FALSE(harness.director().hasEnded());
-    EXPECT_EQ(menu()->children().size(), 8u);
+    EXPECT_EQ(menu()->children().size(), 9u);
 }
 
 TEST_F(MainMenu, ReleasingAwayFromTheExitButtonDoesNotExit) {

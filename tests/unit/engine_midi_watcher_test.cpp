@@ -48,7 +48,8 @@ struct MidiWatcherTest : ::testing::Test {
             [this](int note, int velocity) {
                 events.push_back("on " + std::to_string(note) + " " + std::to_string(velocity));
             },
-            [this](int note) { events.push_back("off " + std::to_string(note)); }};
+            [this](int note) { events.push_back("off " + std::to_string(note)); },
+            [this](bool down) { events.push_back(down ? "pedal down" : "pedal up"); }};
         watcher = std::make_unique<MidiWatcher>(std::make_unique<FakeBackend>(midi), sink, 1.0);
     }
     void send(const std::string& port, std::vector<unsigned char> message) {
@@ -84,12 +85,12 @@ TEST_F(MidiWatcherTest, NoteOnPressesNoteOffOrVelocityZeroReleasesOnAnyChannel) 
     make();
     watcher->poll(0.0);
     send("Piano", {0x90, 60, 100});
-    send("Piano", {0x93, 64, 1});    // channel 4
-    send("Piano", {0x80, 60, 64});   // note-off
-    send("Piano", {0x90, 64, 0});    // note-on with velocity 0
-    send("Piano", {0x80, 67, 0});    // never pressed: nothing
-    send("Piano", {0xB0, 64, 127});  // a pedal: nothing
-    send("Piano", {0x90, 62});       // cut short: nothing
+    send("Piano", {0x93, 64, 1});   // channel 4
+    send("Piano", {0x80, 60, 64});  // note-off
+    send("Piano", {0x90, 64, 0});   // note-on with velocity 0
+    send("Piano", {0x80, 67, 0});   // never pressed: nothing
+    send("Piano", {0xB1, 7, 127});  // another controller (volume): nothing
+    send("Piano", {0x90, 62});      // cut short: nothing
     watcher->poll(0.1);
     EXPECT_EQ(events, (std::vector<std::string>{"on 60 100", "on 64 1", "off 60", "off 64"}));
 }
@@ -117,6 +118,26 @@ TEST_F(MidiWatcherTest, APortThatVanishesWhileKeysAreHeldReleasesThemAndOnlyThem
     events.clear();
     watcher.reset();  // the game ends: the pad still held is released
     EXPECT_EQ(events, (std::vector<std::string>{"off 36"}));
+}
+
+// The sustain pedal (controller 64 on any channel): 64 ... 127 is down, less is up; it is down
+// while it is down on any keyboard, and a keyboard that goes away lets its pedal up.
+TEST_F(MidiWatcherTest, TheSustainPedalIsDownWhileAnyKeyboardHoldsItDown) {
+    midi.present = {"Piano", "Pads"};
+    make();
+    watcher->poll(0.0);
+    send("Piano", {0xB0, 64, 127});
+    send("Piano", {0xB0, 64, 100});  // still down: nothing new
+    send("Pads", {0xB2, 64, 64});
+    send("Piano", {0xB0, 64, 0});  // the other keyboard still holds it
+    watcher->poll(0.1);
+    EXPECT_EQ(events, (std::vector<std::string>{"pedal down"}));
+    midi.present = {"Piano"};
+    watcher->poll(1.0);  // the pads went away with their pedal down
+    EXPECT_EQ(events, (std::vector<std::string>{"pedal down", "pedal up"}));
+    send("Piano", {0xB0, 64, 63});  // up already
+    watcher->poll(1.1);
+    EXPECT_EQ(events.size(), 2u);
 }
 
 }  // namespace

@@ -419,6 +419,31 @@ TEST(SoundMixer, APackedSampleSoundsExactlyAsThePlainOne) {
     }
 }
 
+// A stop with a fade of its own length (a damper's) goes down over exactly that many frames; the
+// master gain scales the whole mix, and 1 leaves it exactly as it was.
+TEST(SoundMixer, AStopFadesOverItsOwnLengthAndTheMasterGainScalesTheMix) {
+    Mixer mixer(transparent());
+    const int lag = mixer.settings().lookaheadFrames;
+    int voice = mixer.start(constant(0.5f, 44100), {});
+    std::vector<float> before = render(mixer, 1000);
+    EXPECT_FLOAT_EQ(before[(lag + 10) * 2], 0.5f);
+    mixer.stop(voice, 4410);
+    std::vector<float> fading = render(mixer, 6000);
+    EXPECT_NEAR(fading[(lag + 2205) * 2], 0.25f, 0.01f);  // half-way down
+    EXPECT_GT(fading[(lag + 4000) * 2], 0.0f);
+    EXPECT_EQ(fading[(lag + 4420) * 2], 0.0f);
+    mixer.collect();
+    EXPECT_FALSE(mixer.isPlaying(voice));
+
+    mixer.setMasterGain(0.25f);
+    EXPECT_FLOAT_EQ(mixer.masterGain(), 0.25f);
+    mixer.start(constant(0.5f, 44100), {});
+    std::vector<float> quieter = render(mixer, 1000);
+    EXPECT_FLOAT_EQ(quieter[(lag + 10) * 2], 0.125f);
+    mixer.setMasterGain(std::nanf(""));
+    EXPECT_EQ(mixer.masterGain(), 0.0f);
+}
+
 TEST(SoundMixer, RateConversionKeepsPitchLevelAndLength) {
     SampleBuffer s = sineWave(1000.0, 0.5, 0.5f);
     SampleBuffer converted = engine::convertSampleRate(s, 48000);

@@ -49,8 +49,8 @@ int HeadlessSoundDevice::start(std::shared_ptr<const PcmSample> sample, const Vo
     return mixer_.start(std::move(sample), request);
 }
 
-void HeadlessSoundDevice::stop(int voiceId) {
-    mixer_.stop(voiceId);
+void HeadlessSoundDevice::stop(int voiceId, double fadeSeconds) {
+    mixer_.stop(voiceId, static_cast<int>(fadeSeconds * mixer_.sampleRate()));
 }
 
 void HeadlessSoundDevice::advance(double dt) {

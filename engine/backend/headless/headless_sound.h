@@ -26,7 +26,8 @@ public:
     int sampleRate() const override { return mixer_.sampleRate(); }
     std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override;
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override;
-    void stop(int voiceId) override;
+    void stop(int voiceId, double fadeSeconds = 0.0) override;
+    void setMasterGain(float gain) override { mixer_.setMasterGain(gain); }
     // Mixes the frames that bring the mixed length to round(sum of dt * rate), in 256-frame
     // blocks as a sound card's callback would, asking the stop predicate between blocks. Main thread.
     void advance(double dt) override;

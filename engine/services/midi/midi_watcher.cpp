@@ -8,6 +8,10 @@
 
 namespace engine {
 
+namespace {
+constexpr int kSustainController = 64;  // General MIDI's damper pedal: 64 ... 127 is down
+}  // namespace
+
 MidiWatcher::MidiWatcher(std::unique_ptr<MidiBackend> backend, Sink sink, double scanInterval)
     : backend_(std::move(backend)), sink_(std::move(sink)), scanInterval_(scanInterval) {}
 
@@ -63,9 +67,17 @@ void MidiWatcher::closePort(const std::string& port) {
     const std::set<int> notes = it->second;
     held_.erase(it);
     backend_->close(port);
-    // A key held while its keyboard was unplugged is never let go otherwise.
+    // A key (or the pedal) held while its keyboard was unplugged is never let go otherwise.
     if (sink_.released)
         for (int note : notes) sink_.released(note);
+    const bool wasDown = !pedalDown_.empty();
+    pedalDown_.erase(port);
+    pedalChanged(wasDown);
+}
+
+void MidiWatcher::pedalChanged(bool wasDown) {
+    const bool down = !pedalDown_.empty();
+    if (down != wasDown && sink_.pedal) sink_.pedal(down);
 }
 
 void MidiWatcher::handle(const std::string& port, const std::vector<unsigned char>& message) {
@@ -74,7 +86,16 @@ void MidiWatcher::handle(const std::string& port, const std::vector<unsigned cha
     const int note = message[1] & 0x7F;
     const int velocity = message[2] & 0x7F;
     std::set<int>& held = held_[port];
-    if (kind == 0x90 && velocity > 0) {
+    if (kind == 0xB0 && note == kSustainController) {
+        // A controller message: the controller's number where a note would be, then its value.
+        const bool wasDown = !pedalDown_.empty();
+        if (velocity >= 64) {
+            pedalDown_.insert(port);
+        } else {
+            pedalDown_.erase(port);
+        }
+        pedalChanged(wasDown);
+    } else if (kind == 0x90 && velocity > 0) {
         held.insert(note);
         if (sink_.pressed) sink_.pressed(note, velocity);
     } else if (kind == 0x80 || kind == 0x90) {

@@ -31,6 +31,11 @@ void AudioLog::stop(double time, int voice) {
               "}");
 }
 
+void AudioLog::damp(double time, int voice) {
+    writeLine("{\"t\": " + jsonNumber(time) + ", \"op\": \"damp\", \"voice\": " + std::to_string(voice) +
+              "}");
+}
+
 void AudioLog::writeLine(const std::string& line) {
     std::lock_guard<std::mutex> lock(mutex_);
     if (!file_) return;

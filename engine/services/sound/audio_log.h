@@ -3,6 +3,7 @@
 //   {"t": T, "op": "play", "path": P, "loop": false, "pitch": 1, "pan": 0, "gain": 1}
 //   (a play that begins S seconds into the sample ends with , "from": S)
 //   {"t": T, "op": "stop", "voice": V}   (V: the voice number the player handed out)
+//   {"t": T, "op": "damp", "voice": V}   (a released key's note, damped: see EffectPlayer::damp)
 // T is the engine time of the frame in which the request was made (0 before the first frame).
 // Thread-safe: preloads are logged from the preload thread.
 #pragma once
@@ -25,6 +26,7 @@ public:
     void play(double time, const std::string& path, bool loop, float pitch, float pan, float gain,
               double from = 0.0);
     void stop(double time, int voice);
+    void damp(double time, int voice);
 
 private:
     void writeLine(const std::string& line);

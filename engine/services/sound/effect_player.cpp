@@ -57,6 +57,28 @@ void EffectPlayer::stop(int voiceId) {
     if (device_) device_->stop(voiceId);
 }
 
+void EffectPlayer::damp(int voiceId) {
+    if (voiceId < 0) return;
+    if (pedalDown_) {
+        heldByPedal_.push_back(voiceId);
+        return;
+    }
+    if (audioLog_) audioLog_->damp(now(), voiceId);
+    if (device_) device_->stop(voiceId, kDamperSeconds);
+}
+
+void EffectPlayer::setSustainPedal(bool down) {
+    pedalDown_ = down;
+    if (down) return;
+    std::vector<int> held;
+    held.swap(heldByPedal_);
+    for (int voice : held) damp(voice);
+}
+
+void EffectPlayer::setMasterGain(float gain) {
+    if (device_) device_->setMasterGain(gain);
+}
+
 int EffectPlayer::start(const std::string& path, bool loop, float pitch, float pan, float gain,
                         double startSeconds) {
     // A soft MIDI key plays the game's sounds softer without the game passing the gain on.

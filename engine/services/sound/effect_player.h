@@ -14,6 +14,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/services/sound/sound_device.h"
 
@@ -56,6 +57,18 @@ public:
     // Main thread.
     void stop(int voiceId);
 
+    // How long a damper takes to silence a released note, in seconds.
+    static constexpr double kDamperSeconds = 0.15;
+    // Damps voice `voiceId` as a piano's damper does: faded out over kDamperSeconds, or, while the
+    // sustain pedal is down, once the pedal comes up. Nothing for -1. Main thread.
+    void damp(int voiceId);
+    // The sustain pedal (MIDI controller 64): while it is down, damped notes ring on; letting it
+    // up damps them all. Main thread.
+    void setSustainPedal(bool down);
+    bool sustainPedal() const { return pedalDown_; }
+    // The master volume: a linear gain on everything that sounds (1 at first). Main thread.
+    void setMasterGain(float gain);
+
     // The background-music channel (the game plays no music; kept for the life-cycle calls).
     void pauseBackgroundMusic();
     void resumeBackgroundMusic();
@@ -81,6 +94,8 @@ private:
     std::unique_ptr<AudioLog> audioLog_;
     std::thread::id mainThread_;
     std::atomic<double> lastClock_{0.0};
+    bool pedalDown_ = false;
+    std::vector<int> heldByPedal_;  // voices damped while the pedal was down
 
     mutable std::mutex cacheMutex_;
     std::condition_variable loaded_;

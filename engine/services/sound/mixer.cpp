@@ -75,17 +75,23 @@ int Mixer::start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& re
     return command.id;
 }
 
-void Mixer::stop(int voiceId) {
+void Mixer::stop(int voiceId, int fadeFrames) {
     if (!isPlaying(voiceId)) return;
     Command command;
     command.id = voiceId;
     command.stop = true;
+    command.fadeFrames = fadeFrames > 0 ? fadeFrames : settings_.stealFadeFrames;
     starts_.push(command);
 }
 
-void Mixer::fadeOut(int voiceId) {
-    for (Voice& v : voices_)
-        if (v.active && v.id == voiceId && v.fadeLeft < 0) v.fadeLeft = settings_.stealFadeFrames;
+void Mixer::setMasterGain(float gain) {
+    masterGain_.store(std::isfinite(gain) && gain > 0.0f ? gain : 0.0f, std::memory_order_relaxed);
+}
+
+void Mixer::fadeOut(int voiceId, int fadeFrames) {
+    for (Voice& v : voices_) {
+        if (v.active && v.id == voiceId && v.fadeLeft < 0) v.fadeLeft = v.fadeFrames = fadeFrames;
+    }
 }
 
 void Mixer::collect() {
@@ -117,7 +123,8 @@ void Mixer::beginVoice(const Command& command) {
             oldestFading = &v;
         }
     }
-    if (sounding >= settings_.maxVoices && oldest) oldest->fadeLeft = settings_.stealFadeFrames;
+    if (sounding >= settings_.maxVoices && oldest)
+        oldest->fadeLeft = oldest->fadeFrames = settings_.stealFadeFrames;
     if (!free) {
         // Every slot is busy, fading ones included: cut the oldest fading voice now.
         Voice* victim = oldestFading ? oldestFading : oldest;
@@ -144,7 +151,7 @@ void Mixer::mixVoice(Voice& voice, float* mix, int frames) {
     const std::size_t length = s.frames();
     const bool stereo = s.channels == 2;
     const std::size_t blockFrames = PcmSample::kBlockFrames;
-    const float fadeTotal = static_cast<float>(settings_.stealFadeFrames);
+    const float fadeTotal = static_cast<float>(voice.fadeFrames);
     for (int i = 0; i < frames; ++i) {
         std::size_t index = static_cast<std::size_t>(voice.position);
         if (index >= length) {
@@ -209,9 +216,10 @@ void Mixer::limit(const float* mix, float* out, int frames) {
     const std::size_t look = smooth_.size();
     const std::size_t held = required_.size();
     const float ceiling = settings_.ceiling;
+    const float master = masterGain_.load(std::memory_order_relaxed);
     for (int i = 0; i < frames; ++i) {
-        float left = finiteOrSilent(mix[i * 2] * settings_.headroom);
-        float right = finiteOrSilent(mix[i * 2 + 1] * settings_.headroom);
+        float left = finiteOrSilent(mix[i * 2] * settings_.headroom * master);
+        float right = finiteOrSilent(mix[i * 2 + 1] * settings_.headroom * master);
         float peak = std::max(std::fabs(left), std::fabs(right));
         float required = peak > ceiling ? ceiling / peak : 1.0f;
         std::size_t slot = limiterPos_ % held;
@@ -255,7 +263,7 @@ void Mixer::render(float* out, int frames) {
         Command command;
         while (starts_.pop(command)) {
             if (command.stop)
-                fadeOut(command.id);
+                fadeOut(command.id, command.fadeFrames);
             else
                 beginVoice(command);
         }

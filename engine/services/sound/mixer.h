@@ -76,9 +76,14 @@ public:
     // kept alive here until the voice has ended and collect() has run. Returns the voice id (> 0),
     // or -1 for an empty sample or when the start queue is full.
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request);
-    // Queues the fade-out of voice `voiceId` (stealFadeFrames long), after the starts queued before
-    // it. Nothing for a voice that has ended or never was.
-    void stop(int voiceId);
+    // Queues the fade-out of voice `voiceId`, `fadeFrames` long (0: stealFadeFrames; a released
+    // piano key's damper takes longer), after the starts queued before it. Nothing for a voice
+    // that has ended or never was, or one that is fading out already.
+    void stop(int voiceId, int fadeFrames = 0);
+    // Linear gain on the whole mix before the headroom and the limiter (the master volume; 1 at
+    // first, which leaves every value exactly as it was). Any thread.
+    void setMasterGain(float gain);
+    float masterGain() const { return masterGain_.load(std::memory_order_relaxed); }
     // Releases the samples of voices that have ended. Call once per frame; start() calls it too.
     void collect();
     // Whether the voice was started and has not been seen to end by collect().
@@ -104,6 +109,7 @@ private:
         float gainRight = 1.0f;
         bool loop = false;
         bool stop = false;      // a fade-out of voice `id`, not a start
+        int fadeFrames = 0;     // the fade-out's length
         double position = 0.0;  // the first sample frame a start plays
     };
     struct Voice {
@@ -116,14 +122,15 @@ private:
         float gainRight = 1.0f;
         bool loop = false;
         bool active = false;
-        int fadeLeft = -1;  // frames of fade-out still to play; -1 while not fading
+        int fadeLeft = -1;   // frames of fade-out still to play; -1 while not fading
+        int fadeFrames = 1;  // the whole fade-out, from its start
         // The block of the sample being read, unpacked, with the next block's first frame.
         std::size_t block = SIZE_MAX;
         std::array<std::int16_t, (PcmSample::kBlockFrames + 1) * 2> frames{};
     };
 
     void beginVoice(const Command& command);
-    void fadeOut(int voiceId);
+    void fadeOut(int voiceId, int fadeFrames);
     void finish(Voice& voice);
     void mixVoice(Voice& voice, float* mix, int frames);
     void limit(const float* mix, float* out, int frames);
@@ -133,6 +140,7 @@ private:
     int nextId_ = 1;
     std::unordered_map<int, std::shared_ptr<const PcmSample>> retained_;
     SpscRing<Command> starts_;
+    std::atomic<float> masterGain_{1.0f};
     SpscRing<int> ended_;
     // render side
     std::vector<Voice> voices_;

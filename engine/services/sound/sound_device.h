@@ -60,8 +60,11 @@ public:
     // benchmark watches it). 0 for a device that does not count them.
     virtual std::uint64_t voicesBegun() const { return 0; }
 
-    // Fades voice `voiceId` out within a few milliseconds (nothing when it has ended). Main thread.
-    virtual void stop(int /*voiceId*/) {}
+    // Fades voice `voiceId` out within a few milliseconds, or over `fadeSeconds` when that is
+    // longer (a released piano key's damper); nothing when it has ended. Main thread.
+    virtual void stop(int /*voiceId*/, double /*fadeSeconds*/ = 0.0) {}
+    // The master volume: a linear gain on the whole mix (1 at first). Main thread.
+    virtual void setMasterGain(float /*gain*/) {}
 
     virtual void pauseMusic() {}
     virtual void resumeMusic() {}

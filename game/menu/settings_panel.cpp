@@ -1,0 +1,96 @@
+// The settings panel: a card over the menu with one row per setting (see settings_panel.h).
+#include "game/menu/settings_panel.h"
+
+#include <string>
+
+#include "engine/ui/button.h"
+#include "engine/ui/label.h"
+#include "engine/ui/picture.h"
+#include "engine/ui/slider.h"
+#include "game/app/settings.h"
+
+namespace {
+
+// Rows from the top of the card, in the panel's own 1280 x 720 space (origin bottom-left).
+constexpr float kCaptionX = 320, kSwitchX = 860, kSliderX = 720, kValueX = 925;
+constexpr float kDampersY = 420, kVolumeY = 320;
+// The practice mode's input offset (shown, with a button that sets it back to 0) takes the next
+// row, at y 220, once that mode exists.
+
+const engine::Color kCaptionColour{60, 60, 90, 255};
+const engine::Color kHintColour{120, 120, 150, 255};
+
+std::shared_ptr<engine::Label> caption(engine::Picture& panel, const std::string& text, float size,
+                                       engine::Color colour, float x, float y) {
+    auto label = engine::Label::create(text, "", size);
+    label->setTextColor(colour);
+    label->setAnchorPoint({0, 0.5f});
+    label->setPosition(x, y);
+    panel.addChild(label);
+    return label;
+}
+
+const char* switchPicture(bool on) {
+    return on ? "kaiguan_kai.png" : "kaiguan_guan.png";
+}
+
+std::string percentText(int percent) {
+    return std::to_string(percent) + "%";
+}
+
+}  // namespace
+
+std::shared_ptr<engine::Picture> makeSettingsPanel() {
+    auto panel = engine::Picture::create("shezhimianban.png");
+    if (!panel) panel = engine::Picture::create(std::shared_ptr<engine::PictureData>());
+    panel->setName(kSettingsPanelName);
+    panel->setPosition(640, 360);
+    // The card covers the menu: its buttons under it must not react.
+    panel->setTakesTouches(true);
+    engine::Picture* card = panel.get();
+
+    if (auto close = engine::Button::create("back.png", "back.png")) {
+        close->setName(kSettingsCloseName);
+        close->setPosition(985, 555);
+        close->setClickHandler([card](engine::Button& sender) {
+            // Keep the button alive while its own click is still being delivered.
+            auto keepAlive = sender.shared_from_this();
+            card->removeFromParent();
+        });
+        panel->addChild(close);
+    }
+
+    const Settings& now = settings::current();
+    caption(*panel, "制音器", 34, kCaptionColour, kCaptionX, kDampersY + 12);
+    caption(*panel, "松开琴键时止音，踏板按下时延音", 20, kHintColour, kCaptionX, kDampersY - 26);
+    if (auto dampers = engine::Button::create(switchPicture(now.dampers), switchPicture(now.dampers))) {
+        dampers->setName(kDampersSwitchName);
+        dampers->setPosition(kSwitchX, kDampersY);
+        dampers->setClickHandler([](engine::Button& sender) {
+            Settings changed = settings::current();
+            changed.dampers = !changed.dampers;
+            settings::change(changed);
+            sender.setPictureFiles(switchPicture(changed.dampers), switchPicture(changed.dampers));
+        });
+        panel->addChild(dampers);
+    }
+
+    caption(*panel, "音量", 34, kCaptionColour, kCaptionX, kVolumeY);
+    auto value = caption(*panel, percentText(now.volumePercent), 28, kCaptionColour, kValueX, kVolumeY);
+    value->setName(kVolumeValueName);
+    auto volume = engine::Slider::create("yinliangtiao.png", "yinliangtiao2.png", "yinliangdian.png",
+                                         "yinliangdian.png");
+    volume->setName(kVolumeSliderName);
+    volume->setPosition(kSliderX, kVolumeY);
+    volume->setPercent(now.volumePercent);
+    engine::Label* shown = value.get();
+    volume->setPercentChangedHandler([shown](engine::Slider&, int percent) {
+        Settings changed = settings::current();
+        if (changed.volumePercent == percent) return;
+        changed.volumePercent = percent;
+        settings::change(changed);
+        shown->setText(percentText(percent));
+    });
+    panel->addChild(volume);
+    return panel;
+}
