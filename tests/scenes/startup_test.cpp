@@ -134,10 +134,10 @@ TEST(Startup, ATouchOrAKeyOnTheLoadedSplashGoesToTheMenuAtOnce) {
         h.frame();
         h.frame();
         EXPECT_EQ(h.sceneName(), "MainScene");
-        // Only the background and the seven buttons: no tutorial picture was laid over them.
+        // Only the background and the eight buttons: no tutorial picture was laid over them.
         engine::Scene* menu = h.director().runningScene();
         ASSERT_NE(menu, nullptr);
-        EXPECT_EQ(menu->children().front()->childCount(), 8u);
+        EXPECT_EQ(menu->children().front()->childCount(), 9u);
     }
 }
 
