@@ -1,21 +1,23 @@
 // The settings panel: a card over the menu with one row per setting (see settings_panel.h).
 #include "game/menu/settings_panel.h"
 
+#include <cstdio>
 #include <string>
 
+#include "engine/engine.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
 #include "game/app/settings.h"
+#include "game/challenge/tap_timing.h"
 
 namespace {
 
 // Rows from the top of the card, in the panel's own 1280 x 720 space (origin bottom-left).
-constexpr float kCaptionX = 320, kSwitchX = 860, kSliderX = 720, kValueX = 925;
-constexpr float kDampersY = 420, kVolumeY = 320;
-// The practice mode's input offset (shown, with a button that sets it back to 0) takes the next
-// row, at y 220, once that mode exists.
+constexpr float kCaptionX = 320, kSwitchX = 860, kSliderX = 720, kValueX = 940;
+constexpr float kDampersY = 420, kVolumeY = 320, kOffsetY = 220;
 
 const engine::Color kCaptionColour{60, 60, 90, 255};
 const engine::Color kHintColour{120, 120, 150, 255};
@@ -36,6 +38,16 @@ const char* switchPicture(bool on) {
 
 std::string percentText(int percent) {
     return std::to_string(percent) + "%";
+}
+
+std::string offsetText(int ms) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%+d ms", ms);
+    return text;
+}
+
+int storedOffsetMs() {
+    return tap_timing::parseOffsetMs(engine::Engine::get().store().get(tap_timing::kInputOffsetKey));
 }
 
 }  // namespace
@@ -92,5 +104,25 @@ std::shared_ptr<engine::Picture> makeSettingsPanel() {
         shown->setText(percentText(percent));
     });
     panel->addChild(volume);
+
+    // The practice mode's input offset, as the result screen's calibration stored it.
+    caption(*panel, "输入校准", 34, kCaptionColour, kCaptionX, kOffsetY + 12);
+    caption(*panel, "蓝牙键盘或声音慢时，在练习的结果页校准", 20, kHintColour, kCaptionX, kOffsetY - 26);
+    auto offset = caption(*panel, offsetText(storedOffsetMs()), 28, kCaptionColour, kSliderX - 60, kOffsetY);
+    offset->setName(kInputOffsetValueName);
+    if (auto reset = engine::Button::create("lan.png", "lan.png")) {
+        reset->setName(kInputOffsetResetName);
+        reset->setPosition(kSwitchX, kOffsetY);
+        engine::Label* shownOffset = offset.get();
+        reset->setClickHandler([shownOffset](engine::Button&) {
+            engine::KeyValueStore& store = engine::Engine::get().store();
+            store.set(tap_timing::kInputOffsetKey, "0");
+            store.flush();
+            shownOffset->setText(offsetText(storedOffsetMs()));
+        });
+        panel->addChild(reset);
+        auto resetCaption = caption(*panel, "重置", 20, kCaptionColour, kSwitchX, kOffsetY);
+        resetCaption->setAnchorPoint({0.5f, 0.5f});
+    }
     return panel;
 }

@@ -1,6 +1,7 @@
 // The settings: the file (missing, damaged, written whole with what it does not know kept), the
-// menu's gear button and its panel (the dampers switch, the volume slider, closing it), and the
-// dampers at work: a released key damped within 0.2 s, held on by the sustain pedal.
+// menu's gear button and its panel (the dampers switch, the volume slider, the input offset and its
+// reset, closing it), and the dampers at work: a released key damped within 0.2 s, held on by the
+// sustain pedal.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,11 +12,13 @@
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/core/log.h"
 #include "engine/services/sound/effect_player.h"
+#include "engine/services/store/key_value_store.h"
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "engine/ui/slider.h"
 #include "game/app/settings.h"
+#include "game/challenge/tap_timing.h"
 #include "game/keyboard/keyboard_layout.h"
 #include "game/keyboard/tanzoumoshi.h"
 #include "game/menu/main_scene.h"
@@ -134,6 +137,26 @@ TEST_F(SettingsTest, TheMenusGearOpensThePanelWhoseSwitchAndSliderChangeAndSaveT
     harness.director().keyUp("Escape");
     harness.frame();
     EXPECT_EQ(named<engine::Picture>(*menu, kSettingsPanelName), nullptr);
+}
+
+// The practice mode's input offset, as the result screen's calibration stored it, shows on the
+// panel and its reset sets it back to 0 in the store.
+TEST_F(SettingsTest, ThePanelShowsTheInputOffsetAndResetsIt) {
+    harness.engine().store().set(tap_timing::kInputOffsetKey, "-40");
+    harness.director().runWithScene(MainScene::createScene());
+    harness.frame();
+    MainScene* menu = harness.screen<MainScene>();
+    menu->openSettings();
+    harness.frame();
+    auto* panel = named<engine::Picture>(*menu, kSettingsPanelName);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(named<engine::Label>(*panel, kInputOffsetValueName)->text(), "-40 ms");
+    auto* reset = named<engine::Button>(*panel, kInputOffsetResetName);
+    ASSERT_NE(reset, nullptr);
+    const engine::Rect box = reset->canvasBox();
+    harness.tap((box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2);
+    EXPECT_EQ(harness.engine().store().get(tap_timing::kInputOffsetKey), "0");
+    EXPECT_EQ(named<engine::Label>(*panel, kInputOffsetValueName)->text(), "+0 ms");
 }
 
 // With the dampers on, a key let go after 0.5 s is silent by 0.7 s; with the sustain pedal down
