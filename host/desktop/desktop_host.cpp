@@ -349,6 +349,9 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
         case ScriptOp::MidiOff:
             director().noteOff(c.note);
             break;
+        case ScriptOp::MidiPedal:
+            engine_->effects().setSustainPedal(c.velocity >= 64);
+            break;
         case ScriptOp::Wheel:
             director().wheel(point, c.steps);
             break;

@@ -177,8 +177,13 @@ ScriptResult parseScript(const std::string& text, const std::string& name) {
             }
             case CommandShape::Midi: {
                 const bool on = !args.empty() && args[0] == "on";
+                if (args.size() == 2 && args[0] == "pedal" && (args[1] == "down" || args[1] == "up")) {
+                    command.op = ScriptOp::MidiPedal;
+                    command.velocity = args[1] == "down" ? 127 : 0;
+                    break;
+                }
                 if (args.empty() || (!on && args[0] != "off") || args.size() != (on ? 3u : 2u))
-                    return fail("'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\"");
+                    return fail("'midi' needs \"on NOTE VELOCITY\", \"off NOTE\" or \"pedal down|up\"");
                 command.op = on ? ScriptOp::MidiOn : ScriptOp::MidiOff;
                 if (!parseMidiByte(args[1], command.note))
                     return fail("bad MIDI note " + quoted(args[1]) + " (0 to 127)");

@@ -3,7 +3,8 @@
 // T is host clock time in seconds; lines come in time order; '#' starts a comment; blank lines
 // are allowed. Commands: tap X Y | down F X Y | move F X Y | up F X Y | background | foreground |
 // shot FILE.png | tree FILE.json | quit | key down NAME | key up NAME | key repeat NAME |
-// midi on NOTE VELOCITY | midi off NOTE | wheel X Y DY. X, Y are canvas points (origin bottom-left),
+// midi on NOTE VELOCITY | midi off NOTE | midi pedal down | midi pedal up (the sustain pedal) |
+// wheel X Y DY. X, Y are canvas points (origin bottom-left),
 // F a finger number, NAME an SDL key name (it may hold spaces: "Left Shift"), NOTE 0 ... 127,
 // VELOCITY 0 ... 127, DY wheel notches (positive scrolls up). A command runs at the first frame
 // whose host time is >= T.
@@ -29,6 +30,7 @@ enum class ScriptOp {
     KeyRepeat,
     MidiOn,
     MidiOff,
+    MidiPedal,  // the sustain pedal: velocity 127 down, 0 up
     Wheel
 };
 

@@ -194,7 +194,7 @@ class CaptureFailureTest(unittest.TestCase):
         self.assertTrue(os.path.exists(os.path.join(folder, "ok.json")))  # the run went on
 
 
-class SettingsFolderTest(unittest.TestCase):
+class SettingsTest(unittest.TestCase):
     def test_settings_go_to_xdg_config_home_when_it_is_set_else_to_the_writable_folder(self):
         # A tap on no button (it skips the splash if that is still up); the gear opens the panel;
         # the switch turns the dampers on.
@@ -213,6 +213,28 @@ class SettingsFolderTest(unittest.TestCase):
             with open(os.path.join(where, "settings.json"), encoding="utf-8") as f:
                 self.assertEqual(json.load(f), {"dampers": True, "volume": 100})
             self.assertEqual(os.path.exists(os.path.join(folder, "writable", "settings.json")), not xdg)
+
+    def test_with_the_dampers_on_a_released_note_is_damped_or_held_by_the_sustain_pedal(self):
+        # The dampers on and the panel closed; free play; C4 let go at once, then C4 held past its
+        # release by the pedal, damped when the pedal comes up.
+        script = ("at 10 tap 1100 650\nat 11 tap 1190 95\nat 11.5 tap 860 420\nat 12 tap 985 555\n"
+                  "at 13 tap 600 225\nat 14 midi on 60 100\nat 14.5 midi off 60\n"
+                  "at 15 midi pedal down\nat 15 midi on 60 100\nat 15.5 midi off 60\nat 16.5 midi pedal up\n"
+                  "at 17 quit\n")
+        folder = e2e.fresh_dir("headless_dampers")
+        e2e.write(os.path.join(folder, "run.txt"), script)
+        rc, out, err = e2e.run(["--headless", "--fixed-dt", STEP, "--script", "run.txt", "--assets",
+                                e2e.ARGS.assets, "--writable", os.path.join(folder, "writable"), "--audio-log",
+                                "audio.jsonl"], cwd=folder)
+        self.assertEqual(rc, 0, err)
+        with open(os.path.join(folder, "audio.jsonl"), encoding="utf-8") as f:
+            records = [json.loads(line) for line in f]
+        notes = [r for r in records if r["op"] == "play" and r["path"] == "1111/c4.mp3"]
+        damps = [r for r in records if r["op"] == "damp"]
+        self.assertEqual(len(notes), 2)
+        self.assertEqual(len(damps), 2)
+        self.assertAlmostEqual(damps[0]["t"] - notes[0]["t"], 0.5, delta=0.05)  # at its release
+        self.assertAlmostEqual(damps[1]["t"] - notes[1]["t"], 1.5, delta=0.05)  # when the pedal came up
 
 
 if __name__ == "__main__":

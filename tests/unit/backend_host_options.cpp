@@ -166,10 +166,14 @@ TEST(HostScriptTest, ParsesEveryCommand) {
 TEST(HostScriptTest, ParsesKeyMidiAndWheelCommands) {
     auto r = host::parseScript(
         "at 0 key down A\nat 0 key repeat A\nat 0 key down Left  Shift # held\nat 1 key up a\n"
-        "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\nat 2 wheel 640 300 -1.5\n",
+        "at 1 midi on 60 127\nat 1 midi on 0 0\nat 2 midi off 127\nat 2 wheel 640 300 -1.5\n"
+        "at 3 midi pedal down\nat 4 midi pedal up\n",
         "s.txt");
     ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_EQ(r.commands.size(), 8u);
+    ASSERT_EQ(r.commands.size(), 10u);
+    EXPECT_EQ(r.commands[8].op, ScriptOp::MidiPedal);
+    EXPECT_EQ(r.commands[8].velocity, 127);
+    EXPECT_EQ(r.commands[9].velocity, 0);
     const auto& c = r.commands;
     EXPECT_EQ(c[0].op, ScriptOp::KeyDown);
     EXPECT_EQ(c[0].file, "A");
@@ -250,8 +254,11 @@ TEST(HostScriptTest, RejectsMalformedLinesNamingFileAndLine) {
          "line 1: unknown key 'NoSuchKey' (an SDL key name: A, Escape, Space, Left Shift)"},
         {"at 1 key up Left Shoft",
          "line 1: unknown key 'Left Shoft' (an SDL key name: A, Escape, Space, Left Shift)"},
-        {"at 1 midi on 60", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
-        {"at 1 midi off 60 0", "line 1: 'midi' needs \"on NOTE VELOCITY\" or \"off NOTE\""},
+        {"at 1 midi on 60", "line 1: 'midi' needs \"on NOTE VELOCITY\", \"off NOTE\" or \"pedal down|up\""},
+        {"at 1 midi off 60 0",
+         "line 1: 'midi' needs \"on NOTE VELOCITY\", \"off NOTE\" or \"pedal down|up\""},
+        {"at 1 midi pedal half",
+         "line 1: 'midi' needs \"on NOTE VELOCITY\", \"off NOTE\" or \"pedal down|up\""},
         {"at 1 midi on 128 1", "line 1: bad MIDI note '128' (0 to 127)"},
         {"at 1 midi on 60 -1", "line 1: bad velocity '-1' (0 to 127)"},
         {"at 1 wheel 640 300", "line 1: 'wheel' needs X Y DY"},
