@@ -115,7 +115,9 @@ TEST(ScorePackage, ListsRunFromEasiestToHardestWithTheBackingUnderTheTune) {
     for (std::size_t i = 1; i < library.songs.size(); ++i) {
         const scorec::Library::Entry& before = library.songs[i - 1];
         const scorec::Library::Entry& song = library.songs[i];
-        if (song.list == before.list) EXPECT_GE(song.difficulty, before.difficulty) << song.source;
+        if (song.list == before.list) {
+            EXPECT_GE(song.difficulty, before.difficulty) << song.source;
+        }
     }
     EXPECT_GE(library.songs.size(), 25u);
 }
