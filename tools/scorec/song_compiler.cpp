@@ -1106,8 +1106,9 @@ bool writeLibrary(const Library& library, const std::string& assetsDir, std::vec
         error = "cannot create " + (root / kScoreFolder).string() + ": " + ec.message();
         return false;
     }
-    for (const auto& [relative, content] : library.files) {
-        const fs::path target = root / relative;
+    for (const auto& file : library.files) {
+        const fs::path target = root / file.first;
+        const std::string& content = file.second;  // a plain name, so the lambda below may use it
         std::string old;
         if (engine::readWholeFile(target.string(), old) && old == content) continue;
         bool written = false;
