@@ -569,6 +569,9 @@ bool importMidiSong(const engine::MidiSong& song, const MidiImportOptions& optio
     result.leadTrack = leadTrack + 1;
     result.leadChannel = leadChannel + 1;
     result.leadNotes = static_cast<int>(lead.size());
+    result.movedNotes = moved;
+    result.meanShiftMs = moved > 0 ? shiftSum / moved : 0;
+    result.maxShiftMs = shiftMax;
     for (const Group& g : backing) result.backingNotes += static_cast<int>(g.pitches.size());
 
     const engine::MidiTrack& track = song.tracks[leadTrack];

@@ -22,6 +22,8 @@ struct MidiImport {
     int leadTrack = 0;    // from 1
     int leadChannel = 0;  // from 1
     int leadNotes = 0, backingNotes = 0;
+    int movedNotes = 0;                      // notes whose start moved to the grid
+    double meanShiftMs = 0, maxShiftMs = 0;  // how far those moved
     // What the import chose and changed, one sentence a line: the lead track, what moved to the
     // grid and by how much, the tempo, the meter, dropped bars and notes, the level.
     std::vector<std::string> report;

@@ -7,7 +7,7 @@
 
 #include "engine/services/midi/midi_file.h"
 #include "game/challenge/midi_import.h"
-#include "tools/scorec/song_compiler.h"
+#include "game/challenge/song_source.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tools/scorec/song_compiler.h"
+#include "game/challenge/song_source.h"
 
 namespace scorec {
 
