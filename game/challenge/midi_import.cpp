@@ -324,60 +324,56 @@ bool importMidiSong(const engine::MidiSong& song, const MidiImportOptions& optio
     }
 
     long long pickupShift = 0;  // grid steps added in front of a pickup
-    // The meter: one segment per time signature that starts a bar, its bar in grid steps.
-    std::vector<Segment> segments;
+    // The meter: the time signatures the format can write, each its bar in grid steps (the last
+    // of those that start together).
+    std::vector<Segment> raw;
+    auto said = [&](const engine::MidiTimeSignature& m, const char* why) {
+        result.report.push_back("the time signature " + std::to_string(m.beats) + "/" +
+                                std::to_string(m.unit) + why + ": left out");
+    };
     for (const engine::MidiTimeSignature& m : song.meters) {
         const long long start = std::llround(static_cast<double>(m.tick) * kGrid / song.ticksPerQuarter);
-        if ((m.beats * kGrid * 4) % m.unit != 0) {
-            result.report.push_back("the time signature " + std::to_string(m.beats) + "/" +
-                                    std::to_string(m.unit) + " is finer than the grid: left out");
+        // The format's meters count whole notes down to 32nds.
+        if (m.unit > 32 || (m.beats * kGrid * 4) % m.unit != 0) {
+            said(m, " cannot be written");
             continue;
         }
         const Segment s{start, m.beats * kGrid * 4 / m.unit, m.beats, m.unit};
-        if (!segments.empty() && s.start == segments.back().start) {
-            segments.back() = s;
-            continue;
-        }
-        if (!segments.empty() && (s.start - segments.back().start) % segments.back().bar != 0) {
-            result.report.push_back("a time signature " + std::to_string(m.beats) + "/" +
-                                    std::to_string(m.unit) + " that does not start a bar: left out");
-            continue;
-        }
-        if (!segments.empty() && s.bar == segments.back().bar) continue;
-        segments.push_back(s);
+        if (!raw.empty() && s.start == raw.back().start)
+            raw.back() = s;
+        else
+            raw.push_back(s);
     }
-    if (segments.empty() || segments.front().start != 0)
-        segments.insert(segments.begin(), Segment{0, 96, 4, 4});
+    if (raw.empty() || raw.front().start != 0) raw.insert(raw.begin(), Segment{0, 96, 4, 4});
     // A short first bar before the song's meter is a pickup: it becomes a full bar that starts
     // with a rest, as the format writes one.
-    if (segments.size() >= 2 && segments[1].start == segments[0].bar && segments[0].bar < segments[1].bar) {
-        const long long shift = pickupShift = segments[1].bar - segments[0].bar;
-        segments.erase(segments.begin());
-        for (Segment& s : segments) s.start += shift;
-        segments.front().start = 0;
+    if (raw.size() >= 2 && raw[1].start == raw[0].bar && raw[0].bar < raw[1].bar) {
+        const long long shift = pickupShift = raw[1].bar - raw[0].bar;
+        const std::string beats = beatsText(raw[0].bar, raw[1].unit);
+        raw.erase(raw.begin());
+        for (Segment& s : raw) s.start += shift;
+        raw.front().start = 0;
         for (std::vector<Note>* voice : {&leadPart, &others})
             for (Note& n : *voice) n.start += shift, n.end += shift;
-        const std::string beats = beatsText(segments[0].bar - shift, segments[0].unit);
         result.report.push_back("the first bar is a pickup of " + beats +
                                 (beats == "1" ? " beat" : " beats") +
                                 ": written as a full bar that starts with a rest");
     }
-    if (segments.front().beats > 32) segments.front() = Segment{0, 96, 4, 4};
-    const int unit = segments.front().unit;
-    for (std::size_t k = 1; k < segments.size();) {
-        const long long beats = segments[k].bar * unit / (kGrid * 4);
-        if (beats * kGrid * 4 != segments[k].bar * unit || beats < 1 || beats > 32) {
-            result.report.push_back("the time signature " + std::to_string(segments[k].beats) + "/" +
-                                    std::to_string(segments[k].unit) + " has no whole number of " +
-                                    std::to_string(unit) + "ths: left out");
-            segments.erase(segments.begin() + static_cast<long>(k));
-            continue;
+    if (raw.front().beats > 32) raw.front() = Segment{0, 96, 4, 4};
+    // Later meters count the first one's unit and start a bar of the meter before them.
+    const int unit = raw.front().unit;
+    std::vector<Segment> segments = {raw.front()};
+    for (std::size_t k = 1; k < raw.size(); ++k) {
+        const engine::MidiTimeSignature m{0, raw[k].beats, raw[k].unit};
+        const long long beats = raw[k].bar * unit / (kGrid * 4);
+        if (beats * kGrid * 4 != raw[k].bar * unit || beats < 1 || beats > 32) {
+            said(m, (" has no whole number of " + std::to_string(unit) + "ths").c_str());
+        } else if ((raw[k].start - segments.back().start) % segments.back().bar != 0) {
+            said(m, " does not start a bar");
+        } else if (raw[k].bar != segments.back().bar) {
+            segments.push_back({raw[k].start, raw[k].bar, static_cast<int>(beats), unit});
         }
-        segments[k].beats = static_cast<int>(beats);
-        segments[k].unit = unit;
-        ++k;
     }
-
     // The lead: at each start the top note, unless a higher note of the part still sounds there
     // (then it is the accompaniment under a held melody note). Everything else is backing.
     std::vector<Group> lead;
