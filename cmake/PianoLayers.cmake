@@ -4,12 +4,14 @@
 # linked whole, with only what it links, into a small program of its own (NAME_links), so that a
 # call upwards fails to link even when the full program loads the callee anyway.
 #
-# piano_layers(TABLE) sets PIANO_LAYER_LIBRARIES (every library it made, in table order).
+# piano_layers(TABLE [LEAVE_OUT REGEX]) sets PIANO_LAYER_LIBRARIES (every library it made, in table
+# order). Layers whose names match REGEX are not built: the desktop build leaves out the browser's,
+# the browser build the desktop's.
 
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/layer_links_main.cpp CONTENT "int main() { return 0; }\n")
 
 function(piano_links_check name)
-  if(NOT PIANO_FUZZ)
+  if(NOT PIANO_FUZZ AND NOT EMSCRIPTEN)
     add_executable(${name}_links ${CMAKE_BINARY_DIR}/layer_links_main.cpp)
     target_link_libraries(${name}_links PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${name}>")
   endif()
@@ -32,6 +34,7 @@ function(piano_layer_line line)
 endfunction()
 
 function(piano_layers table)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "LEAVE_OUT" "")
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${table})
   file(STRINGS ${table} lines)
   set(layers "")
@@ -44,6 +47,10 @@ function(piano_layers table)
     piano_layer_line("${line}")
     if(NOT layer STREQUAL "")
       set(current ${layer})
+      if(arg_LEAVE_OUT AND layer MATCHES "${arg_LEAVE_OUT}")
+        set(library_of_${layer} "")
+        continue()
+      endif()
       list(APPEND layers ${layer})
       set(library_of_${layer} ${library})
       list(APPEND libraries ${library})
@@ -51,6 +58,9 @@ function(piano_layers table)
       message(FATAL_ERROR "layers.txt: a continued line before the first layer: ${line}")
     endif()
     set(lib ${library_of_${current}})
+    if(lib STREQUAL "")
+      continue()
+    endif()
     foreach(folder IN LISTS folders)
       file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${folder}/*.cpp)
       list(FILTER sources EXCLUDE REGEX "(/|_)main\\.cpp$")

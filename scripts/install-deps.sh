@@ -18,6 +18,10 @@ if [ "${1:-test}" = test ]; then
   # dependencies (dpkg-shlibdeps), the score site on a web server of its own
   packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man desktop-file-utils
              appstream dpkg-dev nginx)
+  # the browser build (emscripten, stb's pictures and fonts) and its test in headless Chromium
+  # driven by selenium; npm fetches the SQLite sources the web build compiles
+  packages+=(emscripten libstb-dev chromium chromium-driver python3-selenium)
+  command -v npm >/dev/null || packages+=(npm)
 fi
 
 missing=()

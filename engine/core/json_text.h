@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace engine {
@@ -82,8 +83,18 @@ std::string jsonNumber(T value) {
     if (!std::isfinite(value)) return "null";
     if (value == 0) value = 0;
     char buf[64];
+#if defined(__EMSCRIPTEN__)
+    // The browser build's C++ library has no floating-point to_chars: the fewest digits that read
+    // back as the same value (the same digits, written by %g rather than in to_chars' own choice
+    // of plain or exponent form).
+    for (int digits = 1;; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, static_cast<double>(value));
+        if (digits >= 17 || static_cast<T>(std::strtod(buf, nullptr)) == value) return buf;
+    }
+#else
     auto result = std::to_chars(buf, buf + sizeof buf, value);
     return std::string(buf, result.ptr);
+#endif
 }
 
 }  // namespace engine

@@ -2,8 +2,13 @@
 // memory-backed I/O callbacks. See sound_decoder.h.
 #include "engine/services/sound/sound_decoder.h"
 
+// The browser build has neither library (PIANO_NO_MP3, PIANO_NO_VORBIS): it reads WAV only.
+#ifndef PIANO_NO_MP3
 #include <mpg123.h>
+#endif
+#ifndef PIANO_NO_VORBIS
 #include <vorbis/vorbisfile.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -196,6 +201,7 @@ std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& e
 }
 
 // --- Ogg Vorbis -----------------------------------------------------------------------------
+#ifndef PIANO_NO_VORBIS
 
 std::size_t oggRead(void* ptr, std::size_t size, std::size_t count, void* source) {
     if (size == 0) return 0;
@@ -254,7 +260,10 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
     return out;
 }
 
+#endif  // PIANO_NO_VORBIS
+
 // --- MP3 ------------------------------------------------------------------------------------
+#ifndef PIANO_NO_MP3
 
 mpg123_ssize_t mp3Read(void* source, void* buffer, std::size_t count) {
     return static_cast<mpg123_ssize_t>(static_cast<MemoryStream*>(source)->read(buffer, count));
@@ -354,6 +363,7 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
     if (!openMp3(handle, stream, rate, channels, error)) return nullptr;
     return readMp3(handle, rate, channels, error);
 }
+#endif  // PIANO_NO_MP3
 
 bool looksLikeMp3Frame(const unsigned char* b) {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
@@ -380,9 +390,17 @@ std::shared_ptr<SampleBuffer> decodeSound(const std::string& bytes, std::string&
     if (format == "wav") {
         out = decodeWav(bytes, error);
     } else if (format == "ogg") {
+#ifndef PIANO_NO_VORBIS
         out = decodeOgg(bytes, error);
+#else
+        error = "no Ogg Vorbis decoder in this build";
+#endif
     } else if (format == "mp3") {
+#ifndef PIANO_NO_MP3
         out = decodeMp3(bytes, error);
+#else
+        error = "no MP3 decoder in this build";
+#endif
     } else {
         error = bytes.empty() ? "empty file" : "not a WAV, Ogg Vorbis or MP3 file";
     }

@@ -1,0 +1,62 @@
+# The browser build: the engine's core, services and widgets, the game, the web backend and the web
+# host, compiled by emscripten into one folder of static files, BUILD/site: index.html, pianogame.js
+# with its .wasm and worker .js, and the package as preloaded data (pianogame.data).
+# scripts/build-web.sh configures it with emcmake, after fetching jsoncpp and SQLite, which the web
+# toolchain does not carry, into BUILD/sources (PIANO_WEB_SOURCES).
+#
+# The engine's loaders run on threads (texture loading, the sample preload, HTTP), so the page is
+# built with wasm threads: it needs a server that sends the cross-origin isolation headers
+# (scripts/serve-web.py does).
+
+set(PIANO_WEB_SOURCES "${CMAKE_BINARY_DIR}/sources" CACHE PATH "jsoncpp and SQLite sources")
+if(NOT EXISTS "${PIANO_WEB_SOURCES}/sqlite3/sqlite3.c" OR
+   NOT EXISTS "${PIANO_WEB_SOURCES}/jsoncpp/src/lib_json/json_value.cpp")
+  message(FATAL_ERROR "no web sources in ${PIANO_WEB_SOURCES}: run scripts/web-sources.sh ${PIANO_WEB_SOURCES}")
+endif()
+
+set(web_threads -pthread)
+add_compile_options(${web_threads})
+add_link_options(${web_threads})
+
+# The outside libraries the layer table names, as the browser build has them.
+add_library(Threads::Threads INTERFACE IMPORTED)
+add_library(sqlite3_web STATIC ${PIANO_WEB_SOURCES}/sqlite3/sqlite3.c)
+target_include_directories(sqlite3_web SYSTEM PUBLIC ${PIANO_WEB_SOURCES}/sqlite3)
+# No shared-memory journal and no extensions to load: one page, one connection, an in-memory file system.
+target_compile_definitions(sqlite3_web PRIVATE SQLITE_OMIT_LOAD_EXTENSION SQLITE_THREADSAFE=1 SQLITE_OMIT_WAL)
+target_compile_options(sqlite3_web PRIVATE -w)
+add_library(SQLite::SQLite3 ALIAS sqlite3_web)
+file(GLOB jsoncpp_sources ${PIANO_WEB_SOURCES}/jsoncpp/src/lib_json/*.cpp)
+add_library(jsoncpp_web STATIC ${jsoncpp_sources})
+# The game includes <jsoncpp/json/...>, as Debian installs the headers.
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/jsoncpp-include)
+file(CREATE_LINK ${PIANO_WEB_SOURCES}/jsoncpp/include ${CMAKE_BINARY_DIR}/jsoncpp-include/jsoncpp SYMBOLIC)
+target_include_directories(jsoncpp_web SYSTEM PUBLIC ${PIANO_WEB_SOURCES}/jsoncpp/include
+                                                     ${CMAKE_BINARY_DIR}/jsoncpp-include)
+target_compile_options(jsoncpp_web PRIVATE -w)
+add_library(JsonCpp::JsonCpp ALIAS jsoncpp_web)
+# No MP3 or Vorbis library for the web toolchain: the sound decoder reads WAV only there, told by
+# these definitions.
+add_library(PkgConfig::MPG123 INTERFACE IMPORTED)
+target_compile_definitions(PkgConfig::MPG123 INTERFACE PIANO_NO_MP3)
+add_library(PkgConfig::VORBISFILE INTERFACE IMPORTED)
+target_compile_definitions(PkgConfig::VORBISFILE INTERFACE PIANO_NO_VORBIS)
+# Debian's header-only stb (pictures and TrueType fonts).
+add_library(Stb::Stb INTERFACE IMPORTED)
+target_include_directories(Stb::Stb SYSTEM INTERFACE /usr/include/stb)
+
+include(cmake/PianoLayers.cmake)
+piano_layers(${CMAKE_SOURCE_DIR}/layers.txt
+             LEAVE_OUT "^(backend_sdl|backend_curl|backend_rtmidi|score_server|host_desktop)$")
+
+set(site ${CMAKE_BINARY_DIR}/site)
+add_executable(pianogame host/web/main.cpp)
+target_link_libraries(pianogame PRIVATE host_web)
+set_target_properties(pianogame PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${site})
+# The page is ours, copied as it is (Debian's emscripten cannot run the minifier its own page
+# generation calls): index.html loads pianogame.js.
+configure_file(${CMAKE_SOURCE_DIR}/host/web/index.html ${site}/index.html COPYONLY)
+target_link_options(pianogame PRIVATE
+  -sPTHREAD_POOL_SIZE=8 -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=1
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)

@@ -1,0 +1,237 @@
+// The browser's host; see web_host.h. Everything runs on the page's main thread: the loaders'
+// threads are wasm workers that hand their results to the engine's main queue.
+#include "host/web/web_host.h"
+
+#include <emscripten/emscripten.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "engine/backend/headless/headless_sound.h"
+#include "engine/backend/web/web_canvas_view.h"
+#include "engine/backend/web/web_font_renderer.h"
+#include "engine/backend/web/web_image_decoder.h"
+#include "engine/core/application.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/engine.h"
+#include "engine/services/net/http_transport.h"
+#include "engine/services/sound/effect_player.h"
+#include "host/web/web_key_names.h"
+
+std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);
+
+namespace host {
+
+namespace {
+
+constexpr const char* kCanvas = "#canvas";
+// Where the page's preloaded package lies in the browser's file system.
+constexpr const char* kPackage = "/assets";
+// A stall (a hidden tab, a debugger) counts as this much time, as on the desktop.
+constexpr double kMaxFrameDt = 0.1;
+
+class WebHost {
+public:
+    void start();
+    void frame();
+    unsigned long long framesDrawn() const { return frames_; }
+    std::string treeDump() { return engine_ ? engine_->director().dumpTree() : std::string(); }
+
+private:
+    engine::Director& director() { return engine_->director(); }
+    void listen();
+    bool onTouch(int type, const EmscriptenTouchEvent& event);
+    bool onMouse(int type, const EmscriptenMouseEvent& event);
+    bool onKey(int type, const EmscriptenKeyboardEvent& event);
+    void setBackground(bool hidden);
+    engine::Vec2 toCanvas(long x, long y) const;
+
+    std::unique_ptr<engine::Engine> engine_;
+    std::unique_ptr<engine::Application> app_;
+    std::weak_ptr<engine::WebCanvasView> view_;
+    std::map<long, int> fingers_;  // the browser's touch identifiers -> the engine's touch ids
+    bool mouseDown_ = false;
+    bool background_ = false;
+    double lastFrame_ = 0.0;  // milliseconds, emscripten_get_now()
+    unsigned long long frames_ = 0;
+};
+
+engine::Vec2 WebHost::toCanvas(long x, long y) const {
+    auto view = view_.lock();
+    if (!view) return {static_cast<float>(x), static_cast<float>(engine::kCanvasHeight - y)};
+    return view->toCanvas(static_cast<double>(x), static_cast<double>(y));
+}
+
+bool WebHost::onTouch(int type, const EmscriptenTouchEvent& event) {
+    for (int i = 0; i < event.numTouches; ++i) {
+        const EmscriptenTouchPoint& t = event.touches[i];
+        if (!t.isChanged) continue;
+        const engine::Vec2 point = toCanvas(t.targetX, t.targetY);
+        auto found = fingers_.find(t.identifier);
+        if (type == EMSCRIPTEN_EVENT_TOUCHSTART) {
+            if (background_ || found != fingers_.end()) continue;
+            // Fingers take the smallest free id from 1 up; 0 is the mouse's, as on the desktop.
+            int id = 1;
+            while (
+                std::any_of(fingers_.begin(), fingers_.end(), [id](const auto& f) { return f.second == id; }))
+                ++id;
+            fingers_[t.identifier] = id;
+            director().touchBegan(id, point);
+        } else if (found != fingers_.end()) {
+            if (type == EMSCRIPTEN_EVENT_TOUCHMOVE) {
+                director().touchMoved(found->second, point);
+            } else {
+                if (type == EMSCRIPTEN_EVENT_TOUCHEND)
+                    director().touchEnded(found->second, point);
+                else
+                    director().touchCancelled(found->second);
+                fingers_.erase(found);
+            }
+        }
+    }
+    // Handled here: the browser neither scrolls nor makes mouse events of the touch.
+    return true;
+}
+
+bool WebHost::onMouse(int type, const EmscriptenMouseEvent& event) {
+    if (event.button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return false;
+    const engine::Vec2 point = toCanvas(event.targetX, event.targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
+        if (mouseDown_ || background_) return true;
+        mouseDown_ = true;
+        director().touchBegan(0, point);
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEMOVE) {
+        if (mouseDown_) director().touchMoved(0, point);
+    } else if (type == EMSCRIPTEN_EVENT_MOUSEUP && mouseDown_) {
+        mouseDown_ = false;
+        director().touchEnded(0, point);
+    }
+    return true;
+}
+
+bool WebHost::onKey(int type, const EmscriptenKeyboardEvent& event) {
+    const std::string name = gameKeyName(event.key, event.code);
+    if (name.empty()) return false;
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        if (!background_) director().keyDown(name, event.repeat != 0);
+    } else {
+        director().keyUp(name);
+    }
+    // The game's keys do not scroll the page or reach the browser's own shortcuts.
+    return true;
+}
+
+void WebHost::setBackground(bool hidden) {
+    if (hidden == background_) return;
+    background_ = hidden;
+    if (hidden) {
+        // A phone cancels touches when the game leaves the screen.
+        if (mouseDown_) director().touchCancelled(0);
+        mouseDown_ = false;
+        for (const auto& finger : fingers_) director().touchCancelled(finger.second);
+        fingers_.clear();
+        app_->onBackground();
+    } else {
+        app_->onForeground();
+    }
+}
+
+void WebHost::listen() {
+    auto touch = [](int type, const EmscriptenTouchEvent* e, void* self) -> EM_BOOL {
+        return static_cast<WebHost*>(self)->onTouch(type, *e);
+    };
+    emscripten_set_touchstart_callback(kCanvas, this, true, touch);
+    emscripten_set_touchmove_callback(kCanvas, this, true, touch);
+    emscripten_set_touchend_callback(kCanvas, this, true, touch);
+    emscripten_set_touchcancel_callback(kCanvas, this, true, touch);
+    auto mouse = [](int type, const EmscriptenMouseEvent* e, void* self) -> EM_BOOL {
+        return static_cast<WebHost*>(self)->onMouse(type, *e);
+    };
+    emscripten_set_mousedown_callback(kCanvas, this, true, mouse);
+    // Moves and releases outside the canvas still belong to a press begun on it.
+    emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, mouse);
+    emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, mouse);
+    auto key = [](int type, const EmscriptenKeyboardEvent* e, void* self) -> EM_BOOL {
+        return static_cast<WebHost*>(self)->onKey(type, *e);
+    };
+    emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, key);
+    emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, true, key);
+    emscripten_set_visibilitychange_callback(
+        this, true, [](int, const EmscriptenVisibilityChangeEvent* e, void* self) -> EM_BOOL {
+            static_cast<WebHost*>(self)->setBackground(e->hidden != 0);
+            return false;
+        });
+}
+
+void WebHost::start() {
+    engine::EngineSetup setup;
+    setup.packageDir = kPackage;
+    setup.images = std::make_unique<engine::WebImageDecoder>();
+    setup.fonts = std::make_unique<engine::WebFontRenderer>(std::string(kPackage) + "/fonts/default.ttf");
+    // No sound output on the page yet: the game's mixer runs on a device without a sound card.
+    setup.sound = engine::createHeadlessSoundDevice("");
+    // No HTTP transport on the page yet: every request fails, as the engine says of a null one.
+    engine_ = std::make_unique<engine::Engine>(std::move(setup));
+    director().setViewFactory([this](const std::string& title) -> std::shared_ptr<engine::View> {
+        std::string error;
+        auto view = engine::WebCanvasView::create(title, kCanvas, error);
+        if (!view) {
+            logTagged(engine::LogPriority::Error, "host", "cannot draw on the page: %s", error.c_str());
+            return nullptr;
+        }
+        logTagged(engine::LogPriority::Info, "host", "drawing with %s",
+                  static_cast<engine::WebRenderer&>(view->renderer()).apiName().c_str());
+        view_ = view;
+        return view;
+    });
+    app_ = pianogame_native_start(nullptr, nullptr);
+    if (!app_ || !app_->onLaunched()) {
+        std::fprintf(stderr, "pianogame: the game did not start\n");
+        return;
+    }
+    listen();
+    lastFrame_ = emscripten_get_now();
+    // 0 frames a second: on the browser's animation frames.
+    emscripten_set_main_loop_arg([](void* self) { static_cast<WebHost*>(self)->frame(); }, this, 0, false);
+}
+
+void WebHost::frame() {
+    const double now = emscripten_get_now();
+    const double dt = std::min(kMaxFrameDt, (now - lastFrame_) / 1000.0);
+    lastFrame_ = now;
+    if (!background_) director().frame(dt);
+    engine_->effects().advance(dt);
+    if (engine::View* view = director().view(); view && !background_) {
+        view->renderer().present();
+        ++frames_;
+    }
+}
+
+WebHost& theHost() {
+    // Lives as long as the page: the browser never returns from the game.
+    static WebHost* host = new WebHost();
+    return *host;
+}
+
+}  // namespace
+
+void startWebGame() {
+    theHost().start();
+}
+
+unsigned long long webFramesDrawn() {
+    return theHost().framesDrawn();
+}
+
+const char* webTreeDump() {
+    static std::string dump;
+    dump = theHost().treeDump();
+    return dump.c_str();
+}
+
+}  // namespace host

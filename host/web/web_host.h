@@ -1,0 +1,16 @@
+// The browser's host: engine set-up with the web backends, the game's start, the frame loop on the
+// browser's animation frames, the page's touches, mouse, keys and visibility into the engine.
+#pragma once
+
+namespace host {
+
+// Starts the game on the page's canvas ("#canvas") and returns at once: the browser calls the
+// frame loop from then on. The page keeps the game for as long as it is open.
+void startWebGame();
+
+// For the page's tests (reached through the exports of main.cpp): frames drawn so far, and the
+// scene tree as the desktop's `tree` script command writes it.
+unsigned long long webFramesDrawn();
+const char* webTreeDump();
+
+}  // namespace host
