@@ -35,12 +35,16 @@ target_include_directories(jsoncpp_web SYSTEM PUBLIC ${PIANO_WEB_SOURCES}/jsoncp
                                                      ${CMAKE_BINARY_DIR}/jsoncpp-include)
 target_compile_options(jsoncpp_web PRIVATE -w)
 add_library(JsonCpp::JsonCpp ALIAS jsoncpp_web)
-# No MP3 or Vorbis library for the web toolchain: the sound decoder reads WAV only there, told by
-# these definitions.
+# No MP3 library for the web toolchain: the sound decoder leaves MP3 out there, and reads Ogg
+# Vorbis with Debian's stb_vorbis, compiled as the C it is.
 add_library(PkgConfig::MPG123 INTERFACE IMPORTED)
 target_compile_definitions(PkgConfig::MPG123 INTERFACE PIANO_NO_MP3)
-add_library(PkgConfig::VORBISFILE INTERFACE IMPORTED)
-target_compile_definitions(PkgConfig::VORBISFILE INTERFACE PIANO_NO_VORBIS)
+file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stb_vorbis.c CONTENT "#include <stb_vorbis.h>\n")
+add_library(stb_vorbis_web STATIC ${CMAKE_BINARY_DIR}/stb_vorbis.c)
+target_include_directories(stb_vorbis_web SYSTEM PUBLIC /usr/include/stb)
+target_compile_definitions(stb_vorbis_web PUBLIC STB_VORBIS_NO_STDIO INTERFACE PIANO_STB_VORBIS)
+target_compile_options(stb_vorbis_web PRIVATE -w)
+add_library(PkgConfig::VORBISFILE ALIAS stb_vorbis_web)
 # Debian's header-only stb (pictures and TrueType fonts).
 add_library(Stb::Stb INTERFACE IMPORTED)
 target_include_directories(Stb::Stb SYSTEM INTERFACE /usr/include/stb)

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/backend/headless/headless_sound.h"
+#include "engine/backend/web/web_audio_sound.h"
 #include "engine/backend/web/web_canvas_view.h"
 #include "engine/backend/web/web_font_renderer.h"
 #include "engine/backend/web/web_image_decoder.h"
@@ -173,8 +174,9 @@ void WebHost::start() {
     setup.packageDir = kPackage;
     setup.images = std::make_unique<engine::WebImageDecoder>();
     setup.fonts = std::make_unique<engine::WebFontRenderer>(std::string(kPackage) + "/fonts/default.ttf");
-    // No sound output on the page yet: the game's mixer runs on a device without a sound card.
-    setup.sound = engine::createHeadlessSoundDevice("");
+    setup.sound = engine::createWebAudioSoundDevice();
+    // No Web Audio: the game runs silently rather than not at all.
+    if (!setup.sound) setup.sound = engine::createHeadlessSoundDevice("");
     // No HTTP transport on the page yet: every request fails, as the engine says of a null one.
     engine_ = std::make_unique<engine::Engine>(std::move(setup));
     director().setViewFactory([this](const std::string& title) -> std::shared_ptr<engine::View> {

@@ -1,7 +1,8 @@
 """The browser build in headless Chromium: the page served with its cross-origin isolation headers
 loads and draws its first frame, shows the splash and then the menu, the menu matches the desktop's
 golden picture (almost every pixel within a small tolerance), and a tap through the browser's own
-touch events on the challenge button opens the song list. The web build is brought up to date
+touch events on the challenge button opens the song list. The page's audio stays suspended until
+a touch ends or a key is pressed, and then plays the drum kit's bass drum. The web build is brought up to date
 first (scripts/build-web.sh). Needs emscripten, Debian's chromium, chromium-driver and
 python3-selenium; the build registers it only when they are there."""
 
@@ -144,7 +145,26 @@ class WebPageTest(unittest.TestCase):
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
-    def test_splash_menu_and_song_list(self):
+    def key(self, key, code, virtual_key):
+        """A key pressed and released, as raw DevTools events (no script call grants the page a
+        user gesture, so these test the audio start as a player's key does)."""
+        for kind in ["keyDown", "keyUp"]:
+            self.browser.execute_cdp_cmd("Input.dispatchKeyEvent", {
+                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": virtual_key})
+
+    def audio_state(self):
+        return self.browser.execute_script("return Module.pianoAudio ? Module.pianoAudio.state : 'none'")
+
+    def wait_for(self, what, seconds):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            value = what()
+            if value:
+                return value
+            time.sleep(0.1)
+        return what()
+
+    def open_page(self):
         started = time.monotonic()
         self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         self.browser.get("http://127.0.0.1:%d/" % self.server.server_port)
@@ -152,6 +172,30 @@ class WebPageTest(unittest.TestCase):
         splash = self.wait_for_scene("LoadingScene", 30)
         print("first frame %.2f s after the page was asked for" % (time.monotonic() - started))
         self.assertIn("splash.png", e2e.pictures(splash))
+        # No gesture yet: the browser keeps the page's audio suspended.
+        self.assertEqual(self.audio_state(), "suspended")
+        return splash
+
+    def test_drum_kit_sounds_after_a_key_press(self):
+        self.open_page()
+        # A key once the splash's pictures are in goes on to the menu, and starts the audio.
+        self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
+        menu = self.wait_for_scene("MainScene", 10)
+        self.assertEqual(self.wait_for(lambda: self.audio_state() == "running", 5), True)
+        drums = [n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "studymodel.png"]
+        self.assertEqual(len(drums), 1)
+        x0, y0, x1, y1 = drums[0]["box"]
+        self.tap((x0 + x1) / 2, (y0 + y1) / 2)
+        self.wait_for_scene("Jiazigu", 10)
+        rendered = self.browser.execute_script("return Module._piano_web_audio_frames()")
+        self.browser.execute_script("Module._piano_web_audio_peak()")
+        self.key(" ", "Space", 32)  # the bass drum
+        peak = self.wait_for(lambda: self.browser.execute_script("return Module._piano_web_audio_peak()") > 0.05, 5)
+        self.assertTrue(peak, "no bass drum heard")
+        self.assertGreater(self.browser.execute_script("return Module._piano_web_audio_frames()"), rendered)
+
+    def test_splash_menu_and_song_list(self):
+        self.open_page()
 
         # The splash goes on by itself once its pictures are in (nine seconds later).
         menu = self.wait_for_scene("MainScene", 40)
@@ -175,6 +219,8 @@ class WebPageTest(unittest.TestCase):
         x0, y0, x1, y1 = challenge[0]["box"]
         self.tap((x0 + x1) / 2, (y0 + y1) / 2)
         self.wait_for_scene("SelectScene", 10)
+        # A touch's end is a gesture: the audio runs from then on.
+        self.assertEqual(self.wait_for(lambda: self.audio_state() == "running", 5), True)
 
 
 if __name__ == "__main__":

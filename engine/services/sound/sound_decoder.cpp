@@ -2,15 +2,20 @@
 // memory-backed I/O callbacks. See sound_decoder.h.
 #include "engine/services/sound/sound_decoder.h"
 
-// The browser build has neither library (PIANO_NO_MP3, PIANO_NO_VORBIS): it reads WAV only.
+// The browser build has neither library: it reads Ogg Vorbis with stb_vorbis (PIANO_STB_VORBIS)
+// and no MP3 (PIANO_NO_MP3).
 #ifndef PIANO_NO_MP3
 #include <mpg123.h>
 #endif
-#ifndef PIANO_NO_VORBIS
+#ifdef PIANO_STB_VORBIS
+#define STB_VORBIS_HEADER_ONLY
+#include <stb_vorbis.h>
+#else
 #include <vorbis/vorbisfile.h>
 #endif
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -201,7 +206,46 @@ std::shared_ptr<SampleBuffer> decodeWav(const std::string& bytes, std::string& e
 }
 
 // --- Ogg Vorbis -----------------------------------------------------------------------------
-#ifndef PIANO_NO_VORBIS
+#ifdef PIANO_STB_VORBIS
+std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& error) {
+    int fault = 0;
+    stb_vorbis* file = stb_vorbis_open_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                              static_cast<int>(std::min<std::size_t>(bytes.size(), INT_MAX)),
+                                              &fault, nullptr);
+    if (!file) {
+        error = "not an Ogg Vorbis stream";
+        return nullptr;
+    }
+    struct Closer {
+        stb_vorbis* f;
+        ~Closer() { stb_vorbis_close(f); }
+    } closer{file};
+    const stb_vorbis_info info = stb_vorbis_get_info(file);
+    if (info.channels <= 0 || !usableRate(static_cast<long>(info.sample_rate))) {
+        error = "Ogg Vorbis stream without a usable format";
+        return nullptr;
+    }
+    auto out = std::make_shared<SampleBuffer>();
+    out->sampleRate = static_cast<int>(info.sample_rate);
+    out->channels = std::min(info.channels, 2);
+    std::vector<float> block(4096 * static_cast<std::size_t>(info.channels));
+    for (;;) {
+        const int frames = stb_vorbis_get_samples_float_interleaved(file, info.channels, block.data(),
+                                                                    static_cast<int>(block.size()));
+        if (frames <= 0) break;
+        appendFrames(*out, block.data(), static_cast<std::size_t>(frames), info.channels);
+        if (tooLong(*out)) {
+            error = kTooLong;
+            return nullptr;
+        }
+    }
+    if (stb_vorbis_get_error(file) != VORBIS__no_error && out->frames() == 0) {
+        error = "Ogg Vorbis data is damaged";
+        return nullptr;
+    }
+    return out;
+}
+#else
 
 std::size_t oggRead(void* ptr, std::size_t size, std::size_t count, void* source) {
     if (size == 0) return 0;
@@ -260,7 +304,7 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
     return out;
 }
 
-#endif  // PIANO_NO_VORBIS
+#endif  // PIANO_STB_VORBIS
 
 // --- MP3 ------------------------------------------------------------------------------------
 #ifndef PIANO_NO_MP3
@@ -390,11 +434,7 @@ std::shared_ptr<SampleBuffer> decodeSound(const std::string& bytes, std::string&
     if (format == "wav") {
         out = decodeWav(bytes, error);
     } else if (format == "ogg") {
-#ifndef PIANO_NO_VORBIS
         out = decodeOgg(bytes, error);
-#else
-        error = "no Ogg Vorbis decoder in this build";
-#endif
     } else if (format == "mp3") {
 #ifndef PIANO_NO_MP3
         out = decodeMp3(bytes, error);
