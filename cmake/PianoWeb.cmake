@@ -62,5 +62,5 @@ set_target_properties(pianogame PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
 configure_file(${CMAKE_SOURCE_DIR}/host/web/index.html ${site}/index.html COPYONLY)
 target_link_options(pianogame PRIVATE
   -sPTHREAD_POOL_SIZE=8 -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=1
-  -sEXPORTED_RUNTIME_METHODS=UTF8ToString
+  -sEXPORTED_RUNTIME_METHODS=UTF8ToString -lidbfs.js
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)

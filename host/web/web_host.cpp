@@ -22,6 +22,7 @@
 #include "engine/engine.h"
 #include "engine/services/net/http_transport.h"
 #include "engine/services/sound/effect_player.h"
+#include "engine/services/store/key_value_store.h"
 #include "host/web/web_key_names.h"
 
 std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);
@@ -33,6 +34,25 @@ namespace {
 constexpr const char* kCanvas = "#canvas";
 // Where the page's preloaded package lies in the browser's file system.
 constexpr const char* kPackage = "/assets";
+// The writable folder: in memory while the page runs, copied to and from the browser's
+// IndexedDB (emscripten's IDBFS) so that results survive a reload and a browser restart.
+constexpr const char* kWritable = "/home/web_user/.local/share/pianogame/";
+
+// Copies the writable folder out to IndexedDB; a copy asked for while one runs follows it.
+void saveWritableFolder() {
+    // clang-format off
+    EM_ASM({
+        if (Module.pianoSaving) { Module.pianoSaveAgain = true; return; }
+        Module.pianoSaving = true;
+        FS.syncfs(false, function(error) {
+            Module.pianoSaving = false;
+            if (error) console.error("pianogame: the writable folder cannot be saved: " + error);
+            else Module.pianoSaves = (Module.pianoSaves || 0) + 1;
+            if (Module.pianoSaveAgain) { Module.pianoSaveAgain = false; _piano_web_save(); }
+        });
+    });
+    // clang-format on
+}
 // A stall (a hidden tab, a debugger) counts as this much time, as on the desktop.
 constexpr double kMaxFrameDt = 0.1;
 
@@ -131,6 +151,8 @@ void WebHost::setBackground(bool hidden) {
     if (hidden == background_) return;
     background_ = hidden;
     if (hidden) {
+        // The page may be closed from here on without another word.
+        saveWritableFolder();
         // A phone cancels touches when the game leaves the screen.
         if (mouseDown_) director().touchCancelled(0);
         mouseDown_ = false;
@@ -172,6 +194,7 @@ void WebHost::listen() {
 void WebHost::start() {
     engine::EngineSetup setup;
     setup.packageDir = kPackage;
+    setup.writableDir = kWritable;
     setup.images = std::make_unique<engine::WebImageDecoder>();
     setup.fonts = std::make_unique<engine::WebFontRenderer>(std::string(kPackage) + "/fonts/default.ttf");
     setup.sound = engine::createWebAudioSoundDevice();
@@ -179,6 +202,8 @@ void WebHost::start() {
     if (!setup.sound) setup.sound = engine::createHeadlessSoundDevice("");
     // No HTTP transport on the page yet: every request fails, as the engine says of a null one.
     engine_ = std::make_unique<engine::Engine>(std::move(setup));
+    // What the result screen and the practice sheet flush is in IndexedDB soon after.
+    engine_->store().setFlushedListener(saveWritableFolder);
     director().setViewFactory([this](const std::string& title) -> std::shared_ptr<engine::View> {
         std::string error;
         auto view = engine::WebCanvasView::create(title, kCanvas, error);
@@ -223,8 +248,39 @@ WebHost& theHost() {
 }  // namespace
 
 void startWebGame() {
-    theHost().start();
+    // The writable folder's copy in IndexedDB is read back first; the game starts when it is in.
+    // clang-format off
+    EM_ASM({
+        var folder = UTF8ToString($0);
+        var path = "";
+        folder.split("/").forEach(function(part) {
+            if (!part) return;
+            path += "/" + part;
+            try { FS.mkdir(path); } catch (e) {}
+        });
+        FS.mount(IDBFS, {}, path);
+        FS.syncfs(true, function(error) {
+            if (error) console.error("pianogame: the saved writable folder cannot be read: " + error);
+            _piano_web_start();
+        });
+    }, kWritable);
+    // clang-format on
 }
+
+}  // namespace host
+
+extern "C" {
+// The game's start, once the writable folder is read back (called from the page's JavaScript).
+EMSCRIPTEN_KEEPALIVE void piano_web_start() {
+    host::theHost().start();
+}
+// A copy of the writable folder asked for while another ran (called from the page's JavaScript).
+EMSCRIPTEN_KEEPALIVE void piano_web_save() {
+    host::saveWritableFolder();
+}
+}
+
+namespace host {
 
 unsigned long long webFramesDrawn() {
     return theHost().framesDrawn();

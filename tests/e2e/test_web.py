@@ -176,6 +176,44 @@ class WebPageTest(unittest.TestCase):
         self.assertEqual(self.audio_state(), "suspended")
         return splash
 
+    def node(self, name, seconds=10):
+        """The first node named `name` in the scene, waited for."""
+        found = self.wait_for(lambda: [n for n in e2e.walk(self.tree()["nodes"]) if n.get("name") == name], seconds)
+        self.assertTrue(found, "no node named %s" % name)
+        return found[0]
+
+    def tap_node(self, node):
+        x0, y0, x1, y1 = node["box"]
+        self.tap((x0 + x1) / 2, (y0 + y1) / 2)
+
+    def sheet_texts(self):
+        return [n.get("text") for n in e2e.walk([self.node("practice-sheet")]) if n.get("text")]
+
+    def open_practice_sheet(self):
+        """From a fresh page: the splash skipped with a key, the challenge button, the first song's
+        practice sheet. Returns the sheet's texts."""
+        self.open_page()
+        self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
+        menu = self.wait_for_scene("MainScene", 10)
+        self.tap_node([n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "chaungguanmodel.png"][0])
+        self.wait_for_scene("SelectScene", 10)
+        self.tap_node(self.node("practice"))
+        return self.sheet_texts()
+
+    def test_a_practice_setting_survives_a_reload(self):
+        # The writable folder lives in IndexedDB: what the practice sheet stores on its start is
+        # there after the page is loaded anew.
+        before = self.open_practice_sheet()
+        self.tap_node(self.node("practice-wait"))
+        changed = self.wait_for(lambda: self.sheet_texts() != before and self.sheet_texts(), 5)
+        self.assertTrue(changed, "the wait switch changed nothing: %s" % before)
+        saves = self.browser.execute_script("return Module.pianoSaves || 0")
+        self.tap_node(self.node("practice-start"))
+        self.wait_for_scene("GameScene", 10)
+        self.assertTrue(self.wait_for(
+            lambda: self.browser.execute_script("return Module.pianoSaves || 0") > saves, 10))
+        self.assertEqual(self.open_practice_sheet(), changed)
+
     def test_drum_kit_sounds_after_a_key_press(self):
         self.open_page()
         # A key once the splash's pictures are in goes on to the menu, and starts the audio.

@@ -103,6 +103,32 @@ TEST_F(StoreTest, OthersSeeAValueOnlyOnceItIsFlushed) {
     EXPECT_TRUE(writer.flush()) << "nothing pending is a successful flush";
 }
 
+TEST_F(StoreTest, TheFlushedListenerHearsOfEachFlushThatWrote) {
+    Log log;
+    KeyValueStore store(path_, log);
+    int heard = 0;
+    store.setFlushedListener([&] { ++heard; });
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(heard, 0) << "nothing pending, nothing written";
+    store.set("song", "60");
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(heard, 1);
+    store.addRecord("runs", {{"score", "60"}});
+    EXPECT_TRUE(store.flush());
+    EXPECT_EQ(heard, 2);
+}
+
+TEST_F(StoreTest, AFailedFlushIsNotHeard) {
+    writeFile((dir_ / "plainfile").string(), "x");
+    Log log;
+    KeyValueStore store((dir_ / "plainfile" / "store.sqlite").string(), log);
+    int heard = 0;
+    store.setFlushedListener([&] { ++heard; });
+    store.set("song", "75");
+    EXPECT_FALSE(store.flush());
+    EXPECT_EQ(heard, 0);
+}
+
 TEST_F(StoreTest, ClosingFlushesWhatIsPending) {
     {
         Log log;

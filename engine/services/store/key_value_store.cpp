@@ -267,6 +267,7 @@ bool KeyValueStore::flush() {
     pending_.clear();
     pendingIfAbsent_.clear();
     pendingRecords_.clear();
+    if (flushed_) flushed_();
     return true;
 }
 

@@ -6,6 +6,7 @@
 // every later get() and flush() tries the file again. Main thread only.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -43,6 +44,10 @@ public:
     // file could not be opened or written (locked, read-only, full); the values stay pending and the
     // next flush tries again.
     bool flush();
+
+    // Called after each flush that wrote something, on the main thread: a backend whose files live
+    // in memory until it copies them out (the browser's) copies them then. Empty: nothing called.
+    void setFlushedListener(std::function<void()> listener) { flushed_ = std::move(listener); }
 
     // Appends `record` to the record table `table` (made on first use, and given the columns it
     // lacks); pending like a value, written by the next flush() in its transaction. Names must pass
@@ -82,6 +87,7 @@ private:
     std::map<std::string, std::string> pending_;
     std::map<std::string, std::string> pendingIfAbsent_;
     std::vector<std::pair<std::string, Record>> pendingRecords_;
+    std::function<void()> flushed_;
 };
 
 }  // namespace engine
