@@ -78,7 +78,10 @@ public:
     int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {
         return mixer_->start(std::move(sample), request);
     }
-    void stop(int voiceId) override { mixer_->stop(voiceId); }
+    void stop(int voiceId, double fadeSeconds = 0.0) override {
+        mixer_->stop(voiceId, static_cast<int>(fadeSeconds * mixer_->sampleRate()));
+    }
+    void setMasterGain(float gain) override { mixer_->setMasterGain(gain); }
     void advance(double) override { mixer_->collect(); }
     std::uint64_t voicesBegun() const override { return mixer_->voicesBegun(); }
 
