@@ -762,11 +762,11 @@ def song_list_panel():
     return d
 
 
-@picture("BtnPanelBg.png", 270, 495)
+@picture("BtnPanelBg.png", 270, 525)
 def category_panel():
-    # Shown 1.1 x 1.05 behind the five category buttons; its header band says what they are.
-    d = Svg(270, 495)
-    d.add(rect(4, 4, 262, 485, 22 / 1.1, 22 / 1.05, fill="#1d1246", fill_opacity="0.55", stroke=WHITE,
+    # Shown 1.1 x 1.05 behind the six category buttons; its header band says what they are.
+    d = Svg(270, 525)
+    d.add(rect(4, 4, 262, 515, 22 / 1.1, 22 / 1.05, fill="#1d1246", fill_opacity="0.55", stroke=WHITE,
                stroke_width="3", stroke_opacity="0.85"))
     d.add(g([rect(34, 12, 202, 46, 23 / 1.1, 23 / 1.05, fill=base("yellow"))], filter=d.shadow(dy=2, blur=2)))
     d.add(g([text(0, 0, "歌曲分类", 26, fill=INK, stroke=INK, stroke_width="0.6")],
@@ -776,7 +776,7 @@ def category_panel():
 
 CATEGORIES = [("fenleibtn1.png", "pink", "流行音乐", icon_mic), ("fenleibtn2.png", "orange", "儿时回忆", icon_balloon),
               ("fenleibtn3.png", "blue", "古典音乐", icon_lyre), ("fenleibtn4.png", "teal", "动漫音乐", icon_star_face),
-              ("fenleibtn5.png", "green", "民乐", icon_lantern)]
+              ("fenleibtn5.png", "green", "民乐", icon_lantern), ("fenleibtn6.png", "purple", "我的乐曲", icon_piano)]
 for _name, _col, _label, _icon in CATEGORIES:
     picture(_name, 190, 56)(lambda col=_col, label=_label, ic=_icon:
                             pill_button(190, 56, col, label, ic, label_size=23, icon_size=34))

@@ -4,6 +4,7 @@
 std::string lujing;
 std::string gequmingzi;
 std::string leixing;
+std::string importNotice;
 
 int32_t mis = 0;
 int32_t fenperfect = 0;

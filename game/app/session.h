@@ -10,6 +10,9 @@
 extern std::string lujing;      // score file name of the chosen song, relative to "gangxml/"
 extern std::string gequmingzi;  // name of the chosen song (its key in the key-value store)
 extern std::string leixing;     // list file of the chosen category, e.g. "liuxingyinyue.txt"
+// What the last import of a player's MIDI file did or why it was refused; the song list shows it
+// once and empties it.
+extern std::string importNotice;
 
 // Challenge mode: the four counts of the current or last run.
 extern int32_t mis;          // misses

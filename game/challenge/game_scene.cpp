@@ -25,6 +25,7 @@
 #include "game/app/notes.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/my_songs.h"
 #include "game/challenge/pause_overlay.h"
 #include "game/challenge/play_rules.h"
 #include "game/challenge/run_figures_view.h"
@@ -183,7 +184,7 @@ bool GameScene::init() {
     }
 
     inputOffsetMs = tap_timing::parseOffsetMs(eng.store().get(tap_timing::kInputOffsetKey));
-    getTile(std::string(), scoreFilePath(lujing));
+    getTile(std::string(), songScorePath(engine::Engine::get().files(), leixing, lujing));
     lastRun.practice = playChoice.practice;
     lastRun.settings = practice;
     if (playChoice.practice) {

@@ -19,6 +19,7 @@
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/my_songs.h"
 #include "game/challenge/practice_sheet.h"
 #include "game/challenge/run_history.h"
 #include "game/challenge/run_session.h"
@@ -33,8 +34,15 @@ const engine::Color kYellow{255, 255, 0, 255};
 const engine::Color kGreen{0, 255, 0, 255};
 const engine::Color kWhite{255, 255, 255, 255};
 constexpr engine::Size kRowSize{500, 80};
-// The category buttons' heights, top to bottom, in the order of the list files.
-constexpr float kCategoryY[] = {460, 380, 300, 220, 140};
+// The category buttons' heights, top to bottom, in the order of categoryLists().
+constexpr float kCategoryY[] = {460, 380, 300, 220, 140, 60};
+
+// The five package lists and the player's own.
+std::vector<std::string> categoryLists() {
+    std::vector<std::string> lists = songListFiles();
+    lists.push_back(kMySongsList);
+    return lists;
+}
 constexpr int kOverlayDepth = 500;  // the practice sheet and the history lie over everything
 
 // A picture placed with its lower-left corner at (x, y).
@@ -86,14 +94,14 @@ bool SelectScene::init() {
         addChild(listBackground);
     }
     if (auto panel = engine::Picture::create("BtnPanelBg.png")) {
-        panel->setPosition(250, 308);
+        panel->setPosition(250, 293);
         panel->setScale(1.1f, 1.05f);
         addChild(panel);
     }
 
     // The category of the song just played (the play scene and the result screen leave `leixing`
     // as it was), else the first one, popular music: the main menu starts the mode there.
-    const std::vector<std::string>& files = songListFiles();
+    const std::vector<std::string> files = categoryLists();
     if (std::find(files.begin(), files.end(), leixing) == files.end()) leixing = files.front();
     qiegequpu();
 
@@ -103,6 +111,7 @@ bool SelectScene::init() {
         if (!button) continue;
         button->setScale(1.3f);
         button->setPosition(250, kCategoryY[i]);
+        if (files[i] == kMySongsList) button->setName(kMySongsName);
         std::string listFile = files[i];
         button->setClickHandler([this, listFile](engine::Button&) { chooseCategory(listFile); });
         addChild(button);
@@ -123,19 +132,40 @@ bool SelectScene::init() {
     addChild(table);
     songTable = table;
     table->reloadData();
+
+    // What an import just did, or how to add a song while the player's list is empty.
+    auto notice = engine::Label::create("", "", kNoticeSize);
+    notice->setName(kNoticeName);
+    notice->setPosition(640, 588);
+    addChild(notice);
+    noticeLabel = notice;
+    if (!importNotice.empty()) {
+        notice->setText(importNotice);
+        importNotice.clear();
+        shownImport = true;
+    }
+    showEmptyHint();
     return true;
+}
+
+void SelectScene::showEmptyHint() {
+    if (!noticeLabel || shownImport) return;
+    const bool empty = leixing == kMySongsList && listLines.empty();
+    noticeLabel->setText(empty ? "把 .mid 文件拖到窗口上，或用 pianogame --import 文件.mid 导入乐曲" : "");
 }
 
 void SelectScene::chooseCategory(const std::string& listFile) {
     leixing = listFile;
     qiegequpu();
     markChosenCategory();
+    shownImport = false;
+    showEmptyHint();
     if (auto table = songTable.lock()) table->reloadData();
 }
 
 void SelectScene::markChosenCategory() {
     if (!chosenMarker) return;
-    const std::vector<std::string>& files = songListFiles();
+    const std::vector<std::string> files = categoryLists();
     const auto at = std::size_t(std::find(files.begin(), files.end(), leixing) - files.begin());
     // The ring's pointer reaches past the button's right end, towards the list.
     if (at < std::size(kCategoryY)) chosenMarker->setPosition(258, kCategoryY[at]);
@@ -143,7 +173,7 @@ void SelectScene::markChosenCategory() {
 }
 
 void SelectScene::qiegequpu() {
-    listText = engine::Engine::get().files().read(leixing);
+    listText = songListText(engine::Engine::get().files(), leixing);
     listLines = songListLines(listText);
     logDebug("song list %s: %zu lines", leixing.c_str(), listLines.size());
     songNames.clear();

@@ -15,6 +15,7 @@
 
 namespace engine {
 class Button;
+class Label;
 }  // namespace engine
 
 class SelectScene : public engine::Layer, public engine::TableDataSource, public engine::TableDelegate {
@@ -58,6 +59,11 @@ public:
 
     // The picture over the chosen category's button.
     static constexpr const char* kChosenCategoryName = "chosenCategory";
+    // The sixth category button, the player's own songs, and the line over the list that says
+    // what an import did (or, on the player's empty list, how to add a song).
+    static constexpr const char* kMySongsName = "我的乐曲";
+    static constexpr const char* kNoticeName = "importNotice";
+    static constexpr float kNoticeSize = 18;
 
     // Escape is the back button.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
@@ -67,6 +73,7 @@ private:
     void chooseCategory(const std::string& listFile);
     // Moves the chosen-category picture over the button of `leixing`.
     void markChosenCategory();
+    void showEmptyHint();
     std::shared_ptr<engine::Node> makeRowView();
 
     std::string listText;
@@ -79,4 +86,6 @@ private:
     std::weak_ptr<engine::TableView> songTable;
     std::shared_ptr<engine::Node> backButton;
     std::shared_ptr<engine::Node> chosenMarker;
+    std::shared_ptr<engine::Label> noticeLabel;
+    bool shownImport = false;  // the notice shows an import's outcome until another list is chosen
 };

@@ -16,6 +16,7 @@
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/challenge/my_songs.h"
 #include "game/challenge/run_figures_view.h"
 #include "game/challenge/run_history.h"
 #include "game/challenge/run_result.h"
@@ -163,7 +164,8 @@ bool TiShi::init() {
     }
 
     if (score >= kUnlockScore && !practiceRun) {
-        const std::optional<SongLine> following = nextSongAfter(eng.files().read(leixing), gequmingzi);
+        const std::optional<SongLine> following =
+            nextSongAfter(songListText(eng.files(), leixing), gequmingzi);
         if (following) {
             gequmingzi = following->name;
             lujing = following->path;

@@ -32,13 +32,17 @@
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/node.h"
 #include "engine/core/work_tracker.h"
 #include "engine/engine.h"
 #include "engine/services/midi/midi_watcher.h"
 #include "engine/services/net/http_client.h"
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/files.h"
+#include "game/app/navigation.h"
 #include "game/app/score_server_address.h"
+#include "game/app/session.h"
+#include "game/challenge/my_songs.h"
 #include "host/desktop/frame_clock.h"
 #include "host/desktop/sdl_key_input.h"
 #include "host/desktop/sdl_touch_input.h"
@@ -129,6 +133,10 @@ private:
     void handleEvent(const SDL_Event& event);
     void runCommand(const ScriptCommand& command);
     void runCapture(const ScriptCommand& command);
+    // A MIDI file for the player's own songs (--import, or dropped on the window): imports it, says
+    // what became of it, and shows the song list on the player's list unless the splash or a run
+    // is on screen (then the list opens there when the player comes to it).
+    void importSong(const std::string& path, int track, bool showList);
     void enterBackground();
     void enterForeground();
     // F11: the window fills the screen, or goes back to the window it was.
@@ -301,6 +309,13 @@ void DesktopHost::handleEvent(const SDL_Event& event) {
                     break;
             }
             break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                const std::string path = event.drop.file;
+                SDL_free(event.drop.file);
+                importSong(path, 0, true);
+            }
+            break;
         case SDL_RENDER_DEVICE_RESET:
             logTagged(engine::LogPriority::Warn, "host",
                       "the graphics device was reset; pictures may be lost");
@@ -355,11 +370,27 @@ void DesktopHost::runCommand(const ScriptCommand& c) {
         case ScriptOp::Wheel:
             director().wheel(point, c.steps);
             break;
+        case ScriptOp::Drop:
+            importSong(c.file, 0, true);
+            break;
         case ScriptOp::Shot:
         case ScriptOp::Tree:
         case ScriptOp::Quit:
             break;  // after the frame, see runCapture()
     }
+}
+
+void DesktopHost::importSong(const std::string& path, int track, bool showList) {
+    const MySongImport outcome = importMySong(engine_->files(), path, track);
+    std::printf("pianogame: %s\n", outcome.notice.c_str());
+    std::fflush(stdout);
+    for (const std::string& line : outcome.song.report)
+        logTagged(engine::LogPriority::Info, "import", "%s", line.c_str());
+    importNotice = outcome.notice;
+    leixing = kMySongsList;
+    engine::Scene* scene = director().runningScene();
+    const std::string running = scene ? scene->dumpName() : "";
+    if (showList && running != "LoadingScene" && running != "GameScene") switchTo(Screen::SongList);
 }
 
 void DesktopHost::runCapture(const ScriptCommand& c) {
@@ -546,6 +577,7 @@ int DesktopHost::run() {
         std::fprintf(stderr, "pianogame: no window could be opened (see the log)\n");
         exitCode_ = 1;
     } else {
+        if (!options_.importFile.empty()) importSong(options_.importFile, options_.importTrack, false);
         loop();
     }
 

@@ -59,6 +59,10 @@ std::string usage() {
            "                      without it the game serves its own score site on 127.0.0.1\n"
            "  --score-site DIR    the score site the built-in server serves (default: the folder\n"
            "                      \"scores\" beside the assets folder)\n"
+           "  --import FILE.mid   import a MIDI file into the song list's \"我的乐曲\" (my songs) and say\n"
+           "                      what was imported or why not; a .mid dropped on the window does the same\n"
+           "  --track N           with --import: the melody's track (from 1); by default the track whose\n"
+           "                      notes lie highest\n"
            "  --http-connect-timeout S, --http-read-timeout S\n"
            "                      HTTP time-outs in seconds, in place of the game's 10 and 60\n"
            "  -h, --help          show this text\n"
@@ -78,7 +82,7 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         const char* name;
         std::string* target;
     };
-    std::string fixedDt, connectTimeout, readTimeout;
+    std::string fixedDt, connectTimeout, readTimeout, track;
     const Valued valued[] = {
         {"--fixed-dt", &fixedDt},
         {"--script", &o.script},
@@ -91,6 +95,8 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         {"--score-site", &o.scoreSite},
         {"--http-connect-timeout", &connectTimeout},
         {"--http-read-timeout", &readTimeout},
+        {"--import", &o.importFile},
+        {"--track", &track},
     };
     bool fixedGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -142,6 +148,13 @@ OptionsResult parseOptions(const std::vector<std::string>& args, const std::stri
         if (!t.text.empty() && !parseSeconds(t.text, t.value, kMaxHttpTimeout))
             return failure(std::string("option '") + t.name + "' needs a positive number of seconds, not '" +
                            t.text + "'");
+    }
+    if (!track.empty()) {
+        if (o.importFile.empty()) return failure("option '--track' needs --import");
+        const bool digits = track.size() <= 5 && track.find_first_not_of("0123456789") == std::string::npos;
+        o.importTrack = digits ? std::stoi(track) : 0;
+        if (o.importTrack < 1 || o.importTrack > 65535)
+            return failure("option '--track' needs a track number from 1, not '" + track + "'");
     }
     if (!o.scoreServer.empty()) {
         std::string lower = o.scoreServer;

@@ -21,6 +21,8 @@ struct Options {
         scoreSite;  // --score-site DIR: what the built-in server serves; empty = "scores" beside the assets
     double httpConnectTimeout = 0.0;  // --http-connect-timeout S: replaces the game's; 0 = the game's
     double httpReadTimeout = 0.0;     // --http-read-timeout S: replaces the game's; 0 = the game's
+    std::string importFile;           // --import FILE.mid: a MIDI file for the player's own songs
+    int importTrack = 0;              // --track N (with --import): the melody's track, from 1; 0 = chosen
     bool help = false;                // --help, -h
     bool version = false;             // --version
 };

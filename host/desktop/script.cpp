@@ -38,6 +38,7 @@ const CommandShape kCommands[] = {
     {"key", ScriptOp::KeyDown, CommandShape::Key},
     {"midi", ScriptOp::MidiOn, CommandShape::Midi},
     {"wheel", ScriptOp::Wheel, CommandShape::Wheel},
+    {"drop", ScriptOp::Drop, CommandShape::File},
 };
 
 // A number within float range (coordinates are floats): strtod's underflow report is no error, so

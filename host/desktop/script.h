@@ -4,7 +4,7 @@
 // are allowed. Commands: tap X Y | down F X Y | move F X Y | up F X Y | background | foreground |
 // shot FILE.png | tree FILE.json | quit | key down NAME | key up NAME | key repeat NAME |
 // midi on NOTE VELOCITY | midi off NOTE | midi pedal down | midi pedal up (the sustain pedal) |
-// wheel X Y DY. X, Y are canvas points (origin bottom-left),
+// wheel X Y DY | drop FILE (a file dropped on the window). X, Y are canvas points (origin bottom-left),
 // F a finger number, NAME an SDL key name (it may hold spaces: "Left Shift"), NOTE 0 ... 127,
 // VELOCITY 0 ... 127, DY wheel notches (positive scrolls up). A command runs at the first frame
 // whose host time is >= T.
@@ -31,7 +31,8 @@ enum class ScriptOp {
     MidiOn,
     MidiOff,
     MidiPedal,  // the sustain pedal: velocity 127 down, 0 up
-    Wheel
+    Wheel,
+    Drop
 };
 
 struct ScriptCommand {
@@ -39,7 +40,7 @@ struct ScriptCommand {
     ScriptOp op = ScriptOp::Quit;
     int finger = 0;
     float x = 0.0f, y = 0.0f;
-    std::string file;            // shot and tree; the key name of key commands
+    std::string file;            // shot, tree and drop; the key name of key commands
     int note = 0, velocity = 0;  // midi commands
     float steps = 0.0f;          // wheel: notches, positive up
     int line = 0;                // 1-based line in the script

@@ -57,7 +57,7 @@ const char* const kScreenPictures[] = {
     "sharemodel.png", "tanzoumodel.png", "jianpumodel.png", "studymodel.png", "jiaocheng1.png",
     // song list
     "wutai.png", "toulan.png", "musicnamebg.png", "back2.png", "back22.png", "MusicListBg.png", "BtnPanelBg.png",
-    "fenleibtn1.png", "fenleibtn2.png", "fenleibtn3.png", "fenleibtn4.png", "fenleibtn5.png", "cell.png",
+    "fenleibtn1.png", "fenleibtn2.png", "fenleibtn3.png", "fenleibtn4.png", "fenleibtn5.png", "fenleibtn6.png", "cell.png",
     "lock_red.png",
     // play scene
     "back_ground_b.png", "start_top.png", "Keytiao.png", "boom.png",

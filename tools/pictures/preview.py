@@ -146,8 +146,8 @@ def select_scene():
     put(c, "musicnamebg.png", 640, 680)
     put(c, "back2.png", 1180, 680)
     put(c, "MusicListBg.png", 792, 310, 1.2, 1.0)
-    put(c, "BtnPanelBg.png", 250, 308, 1.1, 1.05)
-    for k, y in enumerate((460, 380, 300, 220, 140)):
+    put(c, "BtnPanelBg.png", 250, 293, 1.1, 1.05)
+    for k, y in enumerate((460, 380, 300, 220, 140, 60)):
         put(c, f"fenleibtn{k + 1}.png", 250, y, 1.3)
     cw, ch = load("cell.png").size
     songs = [("小星星", "lv 1", "85"), ("两只老虎", "lv 1", "0"), ("欢乐颂", "lv 2", ""), ("生日快乐", "lv 2", ""),
