@@ -80,6 +80,10 @@ engine::ActionPtr countInSteps(engine::Picture& shown) {
 
 void PlayHud::build(engine::Node& screen, const std::string& songName, int barCount, double barSeconds) {
     screen_ = &screen;
+    // Decoded now, so that the first mark, flash or count-in step costs the run no file read.
+    for (const char* file : {"count_3.png", "count_2.png", "count_1.png", "count_go.png", "miss_mark.png",
+                             "key_flash.png", "key_flash_black.png"})
+        engine::Engine::get().textures().get(file);
     barCount_ = std::max(barCount, 0);
     // The engine runs a bar clock of no interval one bar a frame; the bar is then only a jump.
     barSeconds_ = std::max(barSeconds, 1e-3);
