@@ -142,9 +142,11 @@ public:
     // lets them go on as if no time had passed. From its first pause on, the subtree runs on a
     // clock of its own that starts at the engine time of that moment and advances by every frame's
     // dt while the node is not paused, so a subtree resumed N frames later does, frame for frame,
-    // exactly what it would have done without the pause (with a fixed step, to the bit). A node
-    // below it that has a clock of its own follows that one. Touches are not held. A node that is
-    // part of no director's scene cannot be paused (logged).
+    // exactly what it would have done without the pause (with a fixed step, to the bit), when it
+    // is paused and resumed by input or between frames; paused by a timer or an action, the rest of
+    // that frame's work of the subtree waits for the resume. A node below it that has a clock of its
+    // own follows that one. Touches are not held. A node that is part of no director's scene cannot
+    // be paused (logged).
     void pause();
     void resume();
     // Whether the clock this node's work runs on is held (by this node or an ancestor).
