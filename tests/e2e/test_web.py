@@ -31,9 +31,9 @@ MATCHING_SHARE = 0.99
 
 def load_serve_web():
     path = os.path.join(SOURCE, "scripts", "serve-web.py")
-    spec = importlib.util.spec_from_file_location("serve_web", path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
+    found = importlib.util.spec_from_file_location("serve_web", path)
+    module = importlib.util.module_from_spec(found)
+    found.loader.exec_module(module)
     return module
 
 
