@@ -2,204 +2,22 @@
 loads and draws its first frame, shows the splash and then the menu, the menu matches the desktop's
 golden picture (almost every pixel within a small tolerance), and a tap through the browser's own
 touch events on the challenge button opens the song list. The page's audio stays suspended until
-a touch ends or a key is pressed, and then plays the drum kit's bass drum. The web build is brought up to date
-first (scripts/build-web.sh). Needs emscripten, Debian's chromium, chromium-driver and
-python3-selenium; the build registers it only when they are there."""
+a touch ends or a key is pressed, and then plays the drum kit's bass drum; a practice setting
+survives a reload of the page."""
 
-import argparse
-import base64
-import importlib.util
 import os
-import shutil
-import subprocess
-import sys
-import tempfile
-import threading
 import time
-import unittest
 
 import e2e_common as e2e
-
-SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
-SITE = None
-WORK = None
+import web_page
+from web_page import WebPage
 
 # A pixel matches when each of its colour values is within this of the golden one.
 TOLERANCE = 24
 MATCHING_SHARE = 0.99
 
 
-def load_serve_web():
-    path = os.path.join(SOURCE, "scripts", "serve-web.py")
-    found = importlib.util.spec_from_file_location("serve_web", path)
-    module = importlib.util.module_from_spec(found)
-    found.loader.exec_module(module)
-    return module
-
-
-def build_web(folder):
-    """Brings the web build in `folder` up to date (its sources fetched on the first run)."""
-    started = time.monotonic()
-    environment = dict(os.environ, PIANO_JOBS=os.environ.get("PIANO_JOBS", "2"))
-    result = subprocess.run([os.path.join(SOURCE, "scripts", "build-web.sh"), folder], env=environment,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if result.returncode != 0:
-        sys.exit("the web build failed:\n" + result.stdout[-4000:])
-    print("web build: %.0f s" % (time.monotonic() - started))
-
-
-def start_chromium(profile):
-    from selenium import webdriver
-    from selenium.webdriver.chrome.service import Service
-    options = webdriver.ChromeOptions()
-    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
-    for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                     "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + profile, "--window-size=1280,720"]:
-        options.add_argument(argument)
-    # Chromium's sandbox cannot start as root (CI runs the tests as root): only then without it.
-    if os.geteuid() == 0:
-        options.add_argument("--no-sandbox")
-    options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-    return webdriver.Chrome(service=Service(driver), options=options)
-
-
-# The canvas's pixels, RGBA top row first, drawn onto a 2D canvas and read back whole.
-READ_CANVAS = """
-const source = document.getElementById('canvas');
-const copy = document.createElement('canvas');
-copy.width = source.width; copy.height = source.height;
-const context = copy.getContext('2d');
-context.drawImage(source, 0, 0);
-const data = context.getImageData(0, 0, copy.width, copy.height).data;
-let text = '';
-for (let i = 0; i < data.length; i += 0x8000) text += String.fromCharCode.apply(null, data.subarray(i, i + 0x8000));
-return [copy.width, copy.height, btoa(text)];
-"""
-
-
-def write_png(path, rows):
-    """Rows of RGBA bytes as a PNG file, for looking at what the page drew."""
-    import struct
-    import zlib
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-    header = struct.pack(">IIBBBBB", len(rows[0]) // 4, len(rows), 8, 6, 0, 0, 0)
-    packed = zlib.compress(b"".join(b"\0" + row for row in rows))
-    with open(path, "wb") as out:
-        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", packed) + chunk(b"IEND", b""))
-
-
-class WebPageTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = load_serve_web().serve(SITE)
-        threading.Thread(target=cls.server.serve_forever, daemon=True).start()
-        cls.profile = tempfile.mkdtemp(prefix="chromium-", dir=WORK)
-        cls.browser = start_chromium(cls.profile)
-        cls.browser.set_script_timeout(30)
-
-    @classmethod
-    def tearDownClass(cls):
-        try:
-            with open(os.path.join(WORK, "console.txt"), "w") as out:
-                for entry in cls.browser.get_log("browser"):
-                    out.write("%s %s\n" % (entry["level"], entry["message"]))
-        finally:
-            cls.browser.quit()
-            cls.server.shutdown()
-            cls.server.server_close()
-            shutil.rmtree(cls.profile, ignore_errors=True)
-
-    def frames(self):
-        return self.browser.execute_script(
-            "return (typeof Module !== 'undefined' && Module._piano_frames_drawn) ? "
-            "Module._piano_frames_drawn() : 0")
-
-    def tree(self):
-        import json
-        return json.loads(self.browser.execute_script("return UTF8ToString(Module._piano_tree_dump())"))
-
-    def wait_for_scene(self, name, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            if self.frames() > 0 and self.tree()["scene"] == name:
-                return self.tree()
-            time.sleep(0.1)
-        self.fail("no %s within %d s (the scene is %s)" % (name, seconds, self.tree()["scene"]))
-
-    def canvas_rows(self):
-        width, height, data = self.browser.execute_script(READ_CANVAS)
-        pixels = base64.b64decode(data)
-        self.assertEqual((width, height), (1280, 720))
-        return [pixels[y * width * 4:(y + 1) * width * 4] for y in range(height)]
-
-    def tap(self, canvas_x, canvas_y):
-        """A finger down and up at a canvas point (origin bottom-left), as raw DevTools touch events."""
-        left, top, width, height = self.browser.execute_script(
-            "const r = document.getElementById('canvas').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height];")
-        point = {"x": left + canvas_x * width / 1280, "y": top + (720 - canvas_y) * height / 720}
-        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
-        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
-
-    def key(self, key, code, virtual_key):
-        """A key pressed and released, as raw DevTools events (no script call grants the page a
-        user gesture, so these test the audio start as a player's key does)."""
-        for kind in ["keyDown", "keyUp"]:
-            self.browser.execute_cdp_cmd("Input.dispatchKeyEvent", {
-                "type": kind, "key": key, "code": code, "windowsVirtualKeyCode": virtual_key})
-
-    def audio_state(self):
-        return self.browser.execute_script("return Module.pianoAudio ? Module.pianoAudio.state : 'none'")
-
-    def wait_for(self, what, seconds):
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            value = what()
-            if value:
-                return value
-            time.sleep(0.1)
-        return what()
-
-    def open_page(self):
-        started = time.monotonic()
-        self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        self.browser.get("http://127.0.0.1:%d/" % self.server.server_port)
-        self.assertTrue(self.browser.execute_script("return window.crossOriginIsolated"))
-        splash = self.wait_for_scene("LoadingScene", 30)
-        print("first frame %.2f s after the page was asked for" % (time.monotonic() - started))
-        self.assertIn("splash.png", e2e.pictures(splash))
-        # No gesture yet: the browser keeps the page's audio suspended.
-        self.assertEqual(self.audio_state(), "suspended")
-        return splash
-
-    def node(self, name, seconds=10):
-        """The first node named `name` in the scene, waited for."""
-        found = self.wait_for(lambda: [n for n in e2e.walk(self.tree()["nodes"]) if n.get("name") == name], seconds)
-        self.assertTrue(found, "no node named %s" % name)
-        return found[0]
-
-    def tap_node(self, node):
-        x0, y0, x1, y1 = node["box"]
-        self.tap((x0 + x1) / 2, (y0 + y1) / 2)
-
-    def sheet_texts(self):
-        return [n.get("text") for n in e2e.walk([self.node("practice-sheet")]) if n.get("text")]
-
-    def open_practice_sheet(self):
-        """From a fresh page: the splash skipped with a key, the challenge button, the first song's
-        practice sheet. Returns the sheet's texts."""
-        self.open_page()
-        self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
-        menu = self.wait_for_scene("MainScene", 10)
-        self.tap_node([n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "chaungguanmodel.png"][0])
-        self.wait_for_scene("SelectScene", 10)
-        self.tap_node(self.node("practice"))
-        return self.sheet_texts()
-
+class WebPageTest(WebPage):
     def test_a_practice_setting_survives_a_reload(self):
         # The writable folder lives in IndexedDB: what the practice sheet stores on its start is
         # there after the page is loaded anew.
@@ -248,7 +66,7 @@ class WebPageTest(unittest.TestCase):
                         and abs(a[x + 2] - b[x + 2]) <= TOLERANCE):
                     close += 1
         share = close / (1280 * 720)
-        write_png(os.path.join(WORK, "menu.png"), rows)
+        web_page.write_png(os.path.join(web_page.WORK, "menu.png"), rows)
         print("menu: %.2f %% of the pixels within %d of the golden picture" % (100 * share, TOLERANCE))
         self.assertGreaterEqual(share, MATCHING_SHARE)
 
@@ -262,12 +80,4 @@ class WebPageTest(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True, help="the web build's folder, built first")
-    parser.add_argument("--work", required=True)
-    args, rest = parser.parse_known_args()
-    WORK = os.path.abspath(args.work)
-    os.makedirs(WORK, exist_ok=True)
-    build_web(os.path.abspath(args.build))
-    SITE = os.path.join(os.path.abspath(args.build), "site")
-    unittest.main(argv=[sys.argv[0]] + rest)
+    web_page.main()
