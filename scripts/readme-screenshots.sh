@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build/release -j"$(nproc)" --target pianogame perfect_player >/dev/null
+cmake --build build/release -j"${PIANO_JOBS:-$(nproc)}" --target pianogame perfect_player >/dev/null
 /usr/bin/python3 scripts/readme-screenshots.py build/release/pianogame \
     build/release/tools/perfect_player/perfect_player
