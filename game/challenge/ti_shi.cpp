@@ -187,8 +187,9 @@ bool TiShi::init() {
         }
     }
     // The result waits in memory and goes to disk with the next flush that reaches the store (the
-    // next result, or leaving the game).
+    // next result, or leaving the game). The notice stands under the rating, clear of the counts
+    // and of the timing figures.
     if (!saved)
-        addText(*this, "成绩暂未保存，稍后自动重试", 20, w / 2 - 120, h - 370)->setName("save_notice");
+        addText(*this, "成绩暂未保存，稍后自动重试", 20, w / 2 + 250, h - 495)->setName("save_notice");
     return true;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 
 #include "challenge_fixture.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
 #include "game/app/session.h"
+#include "game/challenge/run_figures_view.h"
 #include "game/challenge/run_history.h"
 #include "game/challenge/run_session.h"
 #include "game/challenge/ti_shi.h"
@@ -157,11 +159,32 @@ TEST(ResultScreenUnsaved, SaysWhenTheResultCouldNotBeSaved) {
     fenperfect = 10;
     fengood = fenqiangpai = mis = 0;
     scoreUnreadable = false;
+    lastRun = RunExtras();
+    lastRun.offsets = {-0.03, 0.0, 0.01, 0.02};  // timed taps: the figures and their histogram show
     harness.director().runWithScene(TiShi::createScene());
     harness.frame();
     auto notice = harness.screen<TiShi>()->childByNameAs<engine::Label>("save_notice");
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), "成绩暂未保存，稍后自动重试");
+    // It overlaps nothing else on the card: no count, button or part of the timing figures (it
+    // once stood on their histogram).
+    const engine::Rect box = notice->canvasBox();
+    std::vector<const engine::Node*> others;
+    std::function<void(const engine::Node&)> collect = [&](const engine::Node& node) {
+        for (const auto& child : node.children()) {
+            if (child == notice || !child->isVisible()) continue;
+            others.push_back(child.get());
+            collect(*child);
+        }
+    };
+    collect(*harness.screen<TiShi>());
+    ASSERT_NE(harness.screen<TiShi>()->childByName(kHistogramName), nullptr);
+    for (const engine::Node* other : others) {
+        const engine::Rect r = other->canvasBox();
+        if (r.width() >= 900) continue;  // the backgrounds and the card, behind everything
+        const bool apart = box.x1 <= r.x0 || r.x1 <= box.x0 || box.y1 <= r.y0 || r.y1 <= box.y0;
+        EXPECT_TRUE(apart) << "the notice overlaps " << other->name() << " at " << r.x0 << "," << r.y0;
+    }
     EXPECT_EQ(harness.engine().store().get("Alpha"), "100") << "kept in memory for a later flush";
     EXPECT_EQ(harness.engine().store().get("Beta"), "0");
 }
