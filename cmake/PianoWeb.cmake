@@ -1,16 +1,17 @@
 # The browser build: the engine's core, services and widgets, the game, the web backend and the web
 # host, compiled by emscripten into one folder of static files, BUILD/site: index.html, pianogame.js
 # with its .wasm and worker .js, and the package as preloaded data (pianogame.data).
-# scripts/build-web.sh configures it with emcmake, after fetching jsoncpp and SQLite, which the web
-# toolchain does not carry, into BUILD/sources (PIANO_WEB_SOURCES).
+# scripts/build-web.sh configures it with emcmake, after fetching jsoncpp, mpg123 and SQLite, which the
+# web toolchain does not carry, into BUILD/sources (PIANO_WEB_SOURCES).
 #
 # The engine's loaders run on threads (texture loading, the sample preload, HTTP), so the page is
 # built with wasm threads: it needs a server that sends the cross-origin isolation headers
 # (scripts/serve-web.py does).
 
-set(PIANO_WEB_SOURCES "${CMAKE_BINARY_DIR}/sources" CACHE PATH "jsoncpp and SQLite sources")
+set(PIANO_WEB_SOURCES "${CMAKE_BINARY_DIR}/sources" CACHE PATH "jsoncpp, mpg123 and SQLite sources")
 if(NOT EXISTS "${PIANO_WEB_SOURCES}/sqlite3/sqlite3.c" OR
-   NOT EXISTS "${PIANO_WEB_SOURCES}/jsoncpp/src/lib_json/json_value.cpp")
+   NOT EXISTS "${PIANO_WEB_SOURCES}/jsoncpp/src/lib_json/json_value.cpp" OR
+   NOT EXISTS "${PIANO_WEB_SOURCES}/mpg123/src/libmpg123/layer3.c")
   message(FATAL_ERROR "no web sources in ${PIANO_WEB_SOURCES}: run scripts/web-sources.sh ${PIANO_WEB_SOURCES}")
 endif()
 
@@ -35,10 +36,8 @@ target_include_directories(jsoncpp_web SYSTEM PUBLIC ${PIANO_WEB_SOURCES}/jsoncp
                                                      ${CMAKE_BINARY_DIR}/jsoncpp-include)
 target_compile_options(jsoncpp_web PRIVATE -w)
 add_library(JsonCpp::JsonCpp ALIAS jsoncpp_web)
-# No MP3 library for the web toolchain: the sound decoder leaves MP3 out there, and reads Ogg
-# Vorbis with Debian's stb_vorbis, compiled as the C it is.
-add_library(PkgConfig::MPG123 INTERFACE IMPORTED)
-target_compile_definitions(PkgConfig::MPG123 INTERFACE PIANO_NO_MP3)
+include(cmake/PianoWebMpg123.cmake)
+# Ogg Vorbis is read with Debian's stb_vorbis, compiled as the C it is.
 file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/stb_vorbis.c CONTENT "#include <stb_vorbis.h>\n")
 add_library(stb_vorbis_web STATIC ${CMAKE_BINARY_DIR}/stb_vorbis.c)
 target_include_directories(stb_vorbis_web SYSTEM PUBLIC /usr/include/stb)

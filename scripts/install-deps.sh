@@ -19,8 +19,9 @@ if [ "${1:-test}" = test ]; then
   packages+=(xvfb xauth xdotool clang libclang-rt-14-dev python3 clang-format help2man desktop-file-utils
              appstream dpkg-dev nginx)
   # the browser build (emscripten, stb's pictures and fonts) and its test in headless Chromium
-  # driven by selenium; npm fetches the SQLite sources the web build compiles
-  packages+=(emscripten libstb-dev chromium chromium-driver python3-selenium)
+  # driven by selenium; npm fetches the SQLite sources the web build compiles, and patch, bzip2 and
+  # xz unpack Debian's mpg123 source
+  packages+=(emscripten libstb-dev chromium chromium-driver python3-selenium patch bzip2 xz-utils)
   command -v npm >/dev/null || packages+=(npm)
 fi
 

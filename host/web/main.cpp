@@ -1,6 +1,12 @@
 // The browser's program: starts the game on the page, and exports what the page's tests read.
 #include <emscripten/emscripten.h>
 
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/services/sound/sound_decoder.h"
+#include "engine/services/store/files.h"
 #include "host/web/web_host.h"
 
 extern "C" {
@@ -11,6 +17,20 @@ EMSCRIPTEN_KEEPALIVE double piano_frames_drawn() {
 // The scene tree as JSON text, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* piano_tree_dump() {
     return host::webTreeDump();
+}
+// A package sound (e.g. "1111/c4.mp3") decoded as the game decodes it, at the file's own rate:
+// frames, channels, rate, then the interleaved values; valid until the next call. Frames is 0
+// when the file does not decode. For the tests that compare it with the desktop's decoder.
+EMSCRIPTEN_KEEPALIVE const float* piano_web_decode(const char* path) {
+    static std::vector<float> decoded;
+    std::string error;
+    const auto sample = engine::decodeSound(engine::Engine::get().files().read(path), error);
+    decoded.assign(3, 0.0f);
+    if (!sample) return decoded.data();
+    decoded = {static_cast<float>(sample->frames()), static_cast<float>(sample->channels),
+               static_cast<float>(sample->sampleRate)};
+    decoded.insert(decoded.end(), sample->samples.begin(), sample->samples.end());
+    return decoded.data();
 }
 }
 

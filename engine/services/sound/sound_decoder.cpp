@@ -2,11 +2,8 @@
 // memory-backed I/O callbacks. See sound_decoder.h.
 #include "engine/services/sound/sound_decoder.h"
 
-// The browser build has neither library: it reads Ogg Vorbis with stb_vorbis (PIANO_STB_VORBIS)
-// and no MP3 (PIANO_NO_MP3).
-#ifndef PIANO_NO_MP3
+// The browser build reads Ogg Vorbis with stb_vorbis (PIANO_STB_VORBIS), as it has no libvorbisfile.
 #include <mpg123.h>
-#endif
 #ifdef PIANO_STB_VORBIS
 #define STB_VORBIS_HEADER_ONLY
 #include <stb_vorbis.h>
@@ -307,7 +304,6 @@ std::shared_ptr<SampleBuffer> decodeOgg(const std::string& bytes, std::string& e
 #endif  // PIANO_STB_VORBIS
 
 // --- MP3 ------------------------------------------------------------------------------------
-#ifndef PIANO_NO_MP3
 
 mpg123_ssize_t mp3Read(void* source, void* buffer, std::size_t count) {
     return static_cast<mpg123_ssize_t>(static_cast<MemoryStream*>(source)->read(buffer, count));
@@ -407,7 +403,6 @@ std::shared_ptr<SampleBuffer> decodeMp3(const std::string& bytes, std::string& e
     if (!openMp3(handle, stream, rate, channels, error)) return nullptr;
     return readMp3(handle, rate, channels, error);
 }
-#endif  // PIANO_NO_MP3
 
 bool looksLikeMp3Frame(const unsigned char* b) {
     if (b[0] != 0xFF || (b[1] & 0xE0) != 0xE0) return false;
@@ -436,11 +431,7 @@ std::shared_ptr<SampleBuffer> decodeSound(const std::string& bytes, std::string&
     } else if (format == "ogg") {
         out = decodeOgg(bytes, error);
     } else if (format == "mp3") {
-#ifndef PIANO_NO_MP3
         out = decodeMp3(bytes, error);
-#else
-        error = "no MP3 decoder in this build";
-#endif
     } else {
         error = bytes.empty() ? "empty file" : "not a WAV, Ogg Vorbis or MP3 file";
     }
