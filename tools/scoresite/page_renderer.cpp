@@ -62,16 +62,15 @@ void fillRect(SDL_Surface* s, int x0, int y0, int x1, int y1) {
     SDL_FillRect(s, &r, mapColor(s, kInk));
 }
 
-// An anti-aliased disc of radius `r` centred at (cx, cy).
-void disc(SDL_Surface* s, double cx, double cy, double r) {
-    int x0 = static_cast<int>(std::floor(cx - r - 1)), x1 = static_cast<int>(std::ceil(cx + r + 1));
-    int y0 = static_cast<int>(std::floor(cy - r - 1)), y1 = static_cast<int>(std::ceil(cy + r + 1));
+// Blends ink into the pixels of the box x0..x1, y0..y1 (inclusive, clipped to the page) by
+// `cover(x, y)`, the share of the pixel (its centre at x + 0.5, y + 0.5) a shape covers, 0 to 1.
+template <class Cover>
+void paint(SDL_Surface* s, int x0, int y0, int x1, int y1, Cover cover) {
     SDL_LockSurface(s);
     for (int y = std::max(0, y0); y <= std::min(s->h - 1, y1); ++y) {
         auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
         for (int x = std::max(0, x0); x <= std::min(s->w - 1, x1); ++x) {
-            double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r;
-            double a = std::clamp(0.5 - d, 0.0, 1.0);
+            const double a = cover(x, y);
             if (a <= 0) continue;
             Uint32* px = reinterpret_cast<Uint32*>(row) + x;
             Uint8 pr, pg, pb;
@@ -85,32 +84,27 @@ void disc(SDL_Surface* s, double cx, double cy, double r) {
     SDL_UnlockSurface(s);
 }
 
+// An anti-aliased disc of radius `r` centred at (cx, cy).
+void disc(SDL_Surface* s, double cx, double cy, double r) {
+    int x0 = static_cast<int>(std::floor(cx - r - 1)), x1 = static_cast<int>(std::ceil(cx + r + 1));
+    int y0 = static_cast<int>(std::floor(cy - r - 1)), y1 = static_cast<int>(std::ceil(cy + r + 1));
+    paint(s, x0, y0, x1, y1, [&](int x, int y) {
+        return std::clamp(0.5 - (std::hypot(x + 0.5 - cx, y + 0.5 - cy) - r), 0.0, 1.0);
+    });
+}
+
 // A filled (or, `hollow`, outlined) ellipse of half-axes a and b, turned by `angle` radians.
 void ellipse(SDL_Surface* s, double cx, double cy, double a, double b, double angle, bool hollow) {
     const double c = std::cos(angle), sn = std::sin(angle), r = std::max(a, b) + 2;
-    SDL_LockSurface(s);
-    for (int y = std::max(0, static_cast<int>(cy - r)); y <= std::min(s->h - 1, static_cast<int>(cy + r));
-         ++y) {
-        auto* row = static_cast<Uint8*>(s->pixels) + y * s->pitch;
-        for (int x = std::max(0, static_cast<int>(cx - r)); x <= std::min(s->w - 1, static_cast<int>(cx + r));
-             ++x) {
-            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-            const double u = dx * c + dy * sn, v = -dx * sn + dy * c;
-            // Distance to the outline, in pixels, near enough for an edge one pixel wide.
-            const double d = (std::sqrt(u * u / (a * a) + v * v / (b * b)) - 1) * std::min(a, b);
-            double alpha = std::clamp(0.5 - d, 0.0, 1.0);
-            if (hollow) alpha = std::min(alpha, std::clamp(d + 3.5, 0.0, 1.0));
-            if (alpha <= 0) continue;
-            Uint32* px = reinterpret_cast<Uint32*>(row) + x;
-            Uint8 pr, pg, pb;
-            SDL_GetRGB(*px, s->format, &pr, &pg, &pb);
-            auto mix = [alpha](Uint8 from, Uint8 to) {
-                return static_cast<Uint8>(std::lround(from + (to - from) * alpha));
-            };
-            *px = SDL_MapRGB(s->format, mix(pr, kInk.r), mix(pg, kInk.g), mix(pb, kInk.b));
-        }
-    }
-    SDL_UnlockSurface(s);
+    paint(s, static_cast<int>(cx - r), static_cast<int>(cy - r), static_cast<int>(cx + r),
+          static_cast<int>(cy + r), [&](int x, int y) {
+              const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+              const double u = dx * c + dy * sn, v = -dx * sn + dy * c;
+              // Distance to the outline, in pixels, near enough for an edge one pixel wide.
+              const double d = (std::sqrt(u * u / (a * a) + v * v / (b * b)) - 1) * std::min(a, b);
+              const double inside = std::clamp(0.5 - d, 0.0, 1.0);
+              return hollow ? std::min(inside, std::clamp(d + 3.5, 0.0, 1.0)) : inside;
+          });
 }
 
 // The note the tempo counts (a half, quarter, eighth or sixteenth: head, stem and flags), its head
