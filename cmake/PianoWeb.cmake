@@ -63,3 +63,16 @@ target_link_options(pianogame PRIVATE
   -sPTHREAD_POOL_SIZE=8 -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=1
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString -lidbfs.js
   --preload-file ${CMAKE_SOURCE_DIR}/assets@/assets)
+
+# The score library's site beside the page (site/scores/), as the site tool wrote it into scores/
+# (the package test checks that it is what the score sources make): its index names the pages
+# relative to itself, so the site works under whatever address the page is served from. Copied
+# afresh whenever a file of it changes, so no page the sources dropped stays behind.
+file(GLOB_RECURSE score_site_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/scores/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/score-site.stamp
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${site}/scores
+  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_SOURCE_DIR}/scores ${site}/scores
+  COMMAND ${CMAKE_COMMAND} -E touch ${CMAKE_BINARY_DIR}/score-site.stamp
+  DEPENDS ${score_site_files}
+  COMMENT "Copying the score site beside the page")
+add_custom_target(score_site ALL DEPENDS ${CMAKE_BINARY_DIR}/score-site.stamp)

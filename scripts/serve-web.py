@@ -26,9 +26,10 @@ class IsolatedHandler(http.server.SimpleHTTPRequestHandler):
         pass
 
 
-def serve(folder, port=0):
-    """A started server on 127.0.0.1 (call serve_forever on a thread); its port is server_port."""
-    handler = functools.partial(IsolatedHandler, directory=folder)
+def serve(folder, port=0, handler_class=IsolatedHandler):
+    """A started server on 127.0.0.1 (call serve_forever on a thread); its port is server_port.
+    A test may pass a subclass of IsolatedHandler that answers some paths its own way."""
+    handler = functools.partial(handler_class, directory=folder)
     return http.server.ThreadingHTTPServer(("127.0.0.1", port), handler)
 
 

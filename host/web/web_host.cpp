@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -14,6 +15,7 @@
 #include "engine/backend/headless/headless_sound.h"
 #include "engine/backend/web/web_audio_sound.h"
 #include "engine/backend/web/web_canvas_view.h"
+#include "engine/backend/web/web_fetch_transport.h"
 #include "engine/backend/web/web_font_renderer.h"
 #include "engine/backend/web/web_image_decoder.h"
 #include "engine/core/application.h"
@@ -23,6 +25,7 @@
 #include "engine/services/net/http_transport.h"
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/key_value_store.h"
+#include "game/app/score_server_address.h"
 #include "host/web/web_key_names.h"
 
 std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);
@@ -37,6 +40,21 @@ constexpr const char* kPackage = "/assets";
 // The writable folder: in memory while the page runs, copied to and from the browser's
 // IndexedDB (emscripten's IDBFS) so that results survive a reload and a browser restart.
 constexpr const char* kWritable = "/home/web_user/.local/share/pianogame/";
+// The score library's site, served beside the page (the build copies it into the site folder), so
+// whatever serves the page serves the library too.
+constexpr const char* kScoreSite = "scores";
+
+// `path` resolved against the page's own address, as the page resolves its links.
+std::string pageAddress(const char* path) {
+    // clang-format off
+    char* text = reinterpret_cast<char*>(EM_ASM_INT({
+        return allocateUTF8(new URL(UTF8ToString($0), document.baseURI).href);
+    }, path));
+    // clang-format on
+    std::string address = text ? text : "";
+    std::free(text);
+    return address;
+}
 
 // Copies the writable folder out to IndexedDB; a copy asked for while one runs follows it.
 void saveWritableFolder() {
@@ -200,8 +218,9 @@ void WebHost::start() {
     setup.sound = engine::createWebAudioSoundDevice();
     // No Web Audio: the game runs silently rather than not at all.
     if (!setup.sound) setup.sound = engine::createHeadlessSoundDevice("");
-    // No HTTP transport on the page yet: every request fails, as the engine says of a null one.
+    setup.http = engine::createWebFetchTransport();
     engine_ = std::make_unique<engine::Engine>(std::move(setup));
+    setScoreServerAddress(pageAddress(kScoreSite));
     // What the result screen and the practice sheet flush is in IndexedDB soon after.
     engine_->store().setFlushedListener(saveWritableFolder);
     director().setViewFactory([this](const std::string& title) -> std::shared_ptr<engine::View> {

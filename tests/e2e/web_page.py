@@ -75,8 +75,13 @@ def write_png(path, rows):
 
 class WebPage(unittest.TestCase):
     @classmethod
+    def serve(cls, folder):
+        """The site's server; a test class may serve some paths its own way."""
+        return load_serve_web().serve(folder)
+
+    @classmethod
     def setUpClass(cls):
-        cls.server = load_serve_web().serve(SITE)
+        cls.server = cls.serve(SITE)
         threading.Thread(target=cls.server.serve_forever, daemon=True).start()
         cls.profile = tempfile.mkdtemp(prefix="chromium-", dir=WORK)
         cls.browser = start_chromium(cls.profile)
