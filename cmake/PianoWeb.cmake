@@ -4,9 +4,9 @@
 # scripts/build-web.sh configures it with emcmake, after fetching jsoncpp, mpg123 and SQLite, which the
 # web toolchain does not carry, into BUILD/sources (PIANO_WEB_SOURCES).
 #
-# The engine's loaders run on threads (texture loading, the sample preload, HTTP), so the page is
-# built with wasm threads: it needs a server that sends the cross-origin isolation headers
-# (scripts/serve-web.py does).
+# The engine's loaders run on threads (texture loading, the sample preload, HTTP) and the audio
+# worklet reads the mixer thread's output from shared memory, so the page is built with wasm
+# threads: it needs a server that sends the cross-origin isolation headers (scripts/serve-web.py does).
 
 set(PIANO_WEB_SOURCES "${CMAKE_BINARY_DIR}/sources" CACHE PATH "jsoncpp, mpg123 and SQLite sources")
 if(NOT EXISTS "${PIANO_WEB_SOURCES}/sqlite3/sqlite3.c" OR
@@ -59,6 +59,9 @@ set_target_properties(pianogame PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY
 # The page is ours, copied as it is (Debian's emscripten cannot run the minifier its own page
 # generation calls): index.html loads pianogame.js.
 configure_file(${CMAKE_SOURCE_DIR}/host/web/index.html ${site}/index.html COPYONLY)
+# The audio worklet's script is a file of the site: a worklet loads its code from an address.
+configure_file(${CMAKE_SOURCE_DIR}/engine/backend/web/web_audio_worklet.js ${site}/pianogame-audio-worklet.js
+               COPYONLY)
 target_link_options(pianogame PRIVATE
   -sPTHREAD_POOL_SIZE=8 -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=1
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString -lidbfs.js

@@ -1,8 +1,9 @@
 """Sound in the browser build: the page decodes the package's MP3s to the same frames the desktop's
 libmpg123 gives (read here through ctypes, with the game's settings: float output, gapless, the
 file's own rate), and what the player does is heard in what the page's audio output played: a
-piano key in free play and a song's count-in once the run starts. Input goes in as raw DevTools
-events, so the audio starts as it does for a player."""
+piano key in free play (through the AudioWorklet, and through the ScriptProcessor the page falls
+back to where the browser has none) and a song's count-in once the run starts. Input goes in as
+raw DevTools events, so the audio starts as it does for a player."""
 
 import base64
 import ctypes
@@ -108,13 +109,27 @@ class WebSoundTest(WebPage):
                 print("%s: %d frames, %d channels, %d Hz, largest difference %.2g" % (name, frames, channels, rate, worst))
                 self.assertLessEqual(worst, DECODE_TOLERANCE)
 
-    def test_free_play_key_is_heard(self):
+    def free_play_key_is_heard(self, output):
         self.menu()
+        self.assertEqual(self.wait_for(
+            lambda: self.browser.execute_script("return Module.pianoAudioOutput") == output, 5), True)
         self.tap(600, 225)  # the free-play button
         self.wait_for_scene("Tanzoumoshi", 10)
         self.assertFalse(self.heard(1), "sound before any key")
         self.key("a", "KeyA", 65)  # the playing octave's C
         self.assertTrue(self.heard(), "no piano note heard")
+
+    def test_free_play_key_is_heard_through_the_audio_worklet(self):
+        self.free_play_key_is_heard("AudioWorklet")
+
+    def test_free_play_key_is_heard_where_the_browser_has_no_audio_worklet(self):
+        # As in a browser without AudioWorklet: the page falls back to a ScriptProcessor.
+        added = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {
+            "source": "delete BaseAudioContext.prototype.audioWorklet; delete window.AudioWorkletNode;"})
+        try:
+            self.free_play_key_is_heard("ScriptProcessor")
+        finally:
+            self.browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
 
     def test_song_count_in_is_heard(self):
         self.open_practice_sheet()

@@ -1,6 +1,7 @@
-// Sound in the browser build: the game's own mixer rendered into a Web Audio output. Browsers start
-// a page's audio only from a user's gesture, so the output starts suspended and is resumed on the
-// first touch's end, mouse release or key press (not a touch's start, which browsers do not count).
+// Sound in the browser build: the game's own mixer rendered into a Web Audio output (an AudioWorklet
+// fed by a mixer thread, else a ScriptProcessor). Browsers start a page's audio only from a user's
+// gesture, so the output starts suspended and is resumed on the first touch's end, mouse release or
+// key press (not a touch's start, which browsers do not count).
 #pragma once
 
 #include <memory>
