@@ -109,6 +109,7 @@ EM_JS(void, connectWebAudio, (float* ring, int ringFrames, std::uint32_t* counts
             quiet = loud >= 0 ? 0 : quiet + left.length;
         };
         node.connect(context.destination);
+        Module.pianoAudioNode = node;  // what the page's tests record
         Module.pianoAudioOutput = "ScriptProcessor";
     };
     if (!context.audioWorklet || typeof AudioWorkletNode === "undefined") {
@@ -122,6 +123,7 @@ EM_JS(void, connectWebAudio, (float* ring, int ringFrames, std::uint32_t* counts
                                counts: counts, quietFrames: quietFor}});
         node.port.onmessage = function(event) { Module.pianoAudioOnset(event.data); };
         node.connect(context.destination);
+        Module.pianoAudioNode = node;
         Module.pianoAudioOutput = "AudioWorklet";
         _piano_web_audio_worklet_started();
     }).catch(function(error) {
