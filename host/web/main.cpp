@@ -14,6 +14,10 @@ extern "C" {
 EMSCRIPTEN_KEEPALIVE double piano_frames_drawn() {
     return static_cast<double>(host::webFramesDrawn());
 }
+// The engine's time of the last frame, in seconds: what a test times its input against.
+EMSCRIPTEN_KEEPALIVE double piano_clock() {
+    return host::webClock();
+}
 // The scene tree as JSON text, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* piano_tree_dump() {
     return host::webTreeDump();

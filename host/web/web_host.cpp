@@ -26,6 +26,7 @@
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/key_value_store.h"
 #include "game/app/score_server_address.h"
+#include "host/web/page_options.h"
 #include "host/web/web_key_names.h"
 
 std::unique_ptr<engine::Application> pianogame_native_start(void* env, void* activity);
@@ -80,6 +81,7 @@ public:
     void frame();
     unsigned long long framesDrawn() const { return frames_; }
     std::string treeDump() { return engine_ ? engine_->director().dumpTree() : std::string(); }
+    double clock() { return engine_ ? engine_->director().time() : 0.0; }
 
 private:
     engine::Director& director() { return engine_->director(); }
@@ -97,6 +99,7 @@ private:
     bool mouseDown_ = false;
     bool background_ = false;
     double lastFrame_ = 0.0;  // milliseconds, emscripten_get_now()
+    double fixedDt_ = 0.0;    // seconds a frame, from the page's "?fixed-dt="; 0: real time
     unsigned long long frames_ = 0;
 };
 
@@ -209,8 +212,19 @@ void WebHost::listen() {
         });
 }
 
+// The query of the page's address ("" when it has none).
+std::string pageQuery() {
+    const char* text = emscripten_run_script_string("window.location.search");
+    return text ? text : "";
+}
+
 void WebHost::start() {
+    const PageOptions options = readPageOptions(pageQuery());
+    for (const std::string& problem : options.problems)
+        std::fprintf(stderr, "pianogame: %s\n", problem.c_str());
+    fixedDt_ = options.fixedDt;
     engine::EngineSetup setup;
+    if (options.audioLog) setup.audioLogFile = kPageAudioLog;
     setup.packageDir = kPackage;
     setup.writableDir = kWritable;
     setup.images = std::make_unique<engine::WebImageDecoder>();
@@ -248,7 +262,7 @@ void WebHost::start() {
 
 void WebHost::frame() {
     const double now = emscripten_get_now();
-    const double dt = std::min(kMaxFrameDt, (now - lastFrame_) / 1000.0);
+    const double dt = fixedDt_ > 0.0 ? fixedDt_ : std::min(kMaxFrameDt, (now - lastFrame_) / 1000.0);
     lastFrame_ = now;
     if (!background_) director().frame(dt);
     engine_->effects().advance(dt);
@@ -303,6 +317,10 @@ namespace host {
 
 unsigned long long webFramesDrawn() {
     return theHost().framesDrawn();
+}
+
+double webClock() {
+    return theHost().clock();
 }
 
 const char* webTreeDump() {

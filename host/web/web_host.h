@@ -8,9 +8,10 @@ namespace host {
 // frame loop from then on. The page keeps the game for as long as it is open.
 void startWebGame();
 
-// For the page's tests (reached through the exports of main.cpp): frames drawn so far, and the
-// scene tree as the desktop's `tree` script command writes it.
+// For the page's tests (reached through the exports of main.cpp): frames drawn so far, the game's
+// clock, and the scene tree as the desktop's `tree` script command writes it.
 unsigned long long webFramesDrawn();
+double webClock();  // the engine's time in seconds, the sum of every frame's dt
 const char* webTreeDump();
 
 }  // namespace host

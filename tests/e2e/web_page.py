@@ -19,6 +19,7 @@ import e2e_common as e2e
 SOURCE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 SITE = None
 WORK = None
+TOOLS = {}  # desktop programs a test needs, by name (--tool NAME=PATH)
 
 
 def load_serve_web():
@@ -150,10 +151,11 @@ class WebPage(unittest.TestCase):
             time.sleep(0.1)
         return what()
 
-    def open_page(self):
+    def open_page(self, query=""):
+        """Loads the page (with `query`, such as "?audio-log") and waits for the splash."""
         started = time.monotonic()
         self.browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
-        self.browser.get("http://127.0.0.1:%d/" % self.server.server_port)
+        self.browser.get("http://127.0.0.1:%d/%s" % (self.server.server_port, query))
         self.assertTrue(self.browser.execute_script("return window.crossOriginIsolated"))
         splash = self.wait_for_scene("LoadingScene", 30)
         print("first frame %.2f s after the page was asked for" % (time.monotonic() - started))
@@ -193,7 +195,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site", required=True, help="the web build's site folder")
     parser.add_argument("--work", required=True)
+    parser.add_argument("--tool", action="append", default=[], metavar="NAME=PATH",
+                        help="a desktop program the tests may run")
     args, rest = parser.parse_known_args()
+    TOOLS.update(tool.split("=", 1) for tool in args.tool)
     WORK = os.path.abspath(args.work)
     os.makedirs(WORK, exist_ok=True)
     SITE = os.path.abspath(args.site)
