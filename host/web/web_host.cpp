@@ -18,10 +18,12 @@
 #include "engine/backend/web/web_fetch_transport.h"
 #include "engine/backend/web/web_font_renderer.h"
 #include "engine/backend/web/web_image_decoder.h"
+#include "engine/backend/web/web_midi_backend.h"
 #include "engine/core/application.h"
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/engine.h"
+#include "engine/services/midi/midi_watcher.h"
 #include "engine/services/net/http_transport.h"
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/key_value_store.h"
@@ -74,6 +76,8 @@ void saveWritableFolder() {
 }
 // A stall (a hidden tab, a debugger) counts as this much time, as on the desktop.
 constexpr double kMaxFrameDt = 0.1;
+// Seconds between two scans of the MIDI ports, besides the scan each change of them asks for.
+constexpr double kMidiScanInterval = 1.0;
 
 class WebHost {
 public:
@@ -90,12 +94,19 @@ private:
     bool onMouse(int type, const EmscriptenMouseEvent& event);
     bool onKey(int type, const EmscriptenKeyboardEvent& event);
     void setBackground(bool hidden);
+    void startMidi();
+    void pollMidi();
+    // Between frames: what the MIDI ports brought, to the running screen at once.
+    void handMidiNow();
+    double midiClock() const;
     engine::Vec2 toCanvas(long x, long y) const;
 
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<engine::Application> app_;
     std::weak_ptr<engine::WebCanvasView> view_;
-    std::map<long, int> fingers_;  // the browser's touch identifiers -> the engine's touch ids
+    std::unique_ptr<engine::MidiWatcher> midi_;  // null where the page has no Web MIDI
+    double midiScanAhead_ = 0.0;                 // seconds the MIDI clock is ahead of the page's
+    std::map<long, int> fingers_;                // the browser's touch identifiers -> the engine's touch ids
     bool mouseDown_ = false;
     bool background_ = false;
     double lastFrame_ = 0.0;  // milliseconds, emscripten_get_now()
@@ -185,6 +196,41 @@ void WebHost::setBackground(bool hidden) {
     }
 }
 
+// MIDI keyboards as on the desktop: the same watcher and the same sink, and each message handed to
+// the running screen as it arrives rather than at the next animation frame.
+void WebHost::startMidi() {
+    auto backend = engine::createWebMidiBackend();
+    if (!backend) return;
+    backend->setArrivalNotice([this] { handMidiNow(); });
+    // The watcher scans when its clock reaches the next scan: a port change moves the clock a whole
+    // interval on, so the new port is opened (or the one gone closed) now rather than within a second.
+    backend->setPortsChangedNotice([this] {
+        midiScanAhead_ += kMidiScanInterval;
+        handMidiNow();
+    });
+    engine::MidiWatcher::Sink sink;
+    // In the background nothing new is pressed (as with fingers); releases still go through.
+    sink.pressed = [this](int note, int velocity) {
+        if (!background_) director().noteOn(note, velocity);
+    };
+    sink.released = [this](int note) { director().noteOff(note); };
+    sink.pedal = [this](bool down) { engine_->effects().setSustainPedal(down); };
+    midi_ = std::make_unique<engine::MidiWatcher>(std::move(backend), std::move(sink), kMidiScanInterval);
+}
+
+double WebHost::midiClock() const {
+    return emscripten_get_now() / 1000.0 + midiScanAhead_;
+}
+
+void WebHost::pollMidi() {
+    if (midi_) midi_->poll(midiClock());
+}
+
+void WebHost::handMidiNow() {
+    pollMidi();
+    if (!background_) director().dispatchInputNow();
+}
+
 void WebHost::listen() {
     auto touch = [](int type, const EmscriptenTouchEvent* e, void* self) -> EM_BOOL {
         return static_cast<WebHost*>(self)->onTouch(type, *e);
@@ -255,6 +301,7 @@ void WebHost::start() {
         return;
     }
     listen();
+    startMidi();
     lastFrame_ = emscripten_get_now();
     // 0 frames a second: on the browser's animation frames.
     emscripten_set_main_loop_arg([](void* self) { static_cast<WebHost*>(self)->frame(); }, this, 0, false);
@@ -264,6 +311,7 @@ void WebHost::frame() {
     const double now = emscripten_get_now();
     const double dt = fixedDt_ > 0.0 ? fixedDt_ : std::min(kMaxFrameDt, (now - lastFrame_) / 1000.0);
     lastFrame_ = now;
+    pollMidi();
     if (!background_) director().frame(dt);
     engine_->effects().advance(dt);
     if (engine::View* view = director().view(); view && !background_) {

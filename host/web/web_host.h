@@ -1,5 +1,6 @@
 // The browser's host: engine set-up with the web backends, the game's start, the frame loop on the
-// browser's animation frames, the page's touches, mouse, keys and visibility into the engine.
+// browser's animation frames, the page's touches, mouse, keys, MIDI keyboards and visibility into the
+// engine.
 #pragma once
 
 namespace host {
