@@ -9,8 +9,9 @@ import e2e_common as e2e
 import web_page
 from web_page import WebPage
 
-# The stand-in: a MIDIAccess of the ports that window.fakeMidi plugs in, firing `statechange` as
-# a browser does, and delivering what fakeMidi.send() plays to an input whose onmidimessage is set.
+# The stand-in: a MIDIAccess of the ports that window.fakeMidi plugs in, firing `statechange` as a
+# browser does (a port taken away stays in the list, "disconnected", and comes back as the same
+# object), and delivering what fakeMidi.send() plays to a connected input whose onmidimessage is set.
 FAKE_MIDI = """
 (function() {
     const inputs = new Map();
@@ -31,26 +32,32 @@ FAKE_MIDI = """
     window.fakeMidi = {
         asked: [],
         plug(id, name) {
-            const input = {
-                id: id, name: name, manufacturer: 'test', type: 'input', state: 'connected',
-                connection: 'closed', onmidimessage: null,
-                open() { this.connection = 'open'; return Promise.resolve(this); },
-                close() { this.connection = 'closed'; return Promise.resolve(this); },
-            };
-            inputs.set(id, input);
+            if (!inputs.has(id)) {
+                inputs.set(id, {
+                    id: id, name: name, manufacturer: 'test', type: 'input', state: 'connected',
+                    connection: 'closed', onmidimessage: null,
+                    open() { this.connection = 'open'; return Promise.resolve(this); },
+                    close() { this.connection = 'closed'; return Promise.resolve(this); },
+                });
+            }
+            const input = inputs.get(id);
+            input.state = 'connected';
             changed(input);
         },
         unplug(id) {
             const input = inputs.get(id);
-            inputs.delete(id);
             input.state = 'disconnected';
-            input.connection = 'closed';
+            input.connection = 'pending';
             changed(input);
         },
-        listening(id) { return inputs.has(id) && typeof inputs.get(id).onmidimessage === 'function'; },
-        send(id, bytes) {
+        handler(id) { return typeof inputs.get(id).onmidimessage === 'function'; },
+        listening(id) {
             const input = inputs.get(id);
-            if (!input || typeof input.onmidimessage !== 'function') return false;
+            return !!input && input.state === 'connected' && typeof input.onmidimessage === 'function';
+        },
+        send(id, bytes) {
+            if (!this.listening(id)) return false;
+            const input = inputs.get(id);
             input.onmidimessage({data: new Uint8Array(bytes), timeStamp: performance.now()});
             return true;
         },
@@ -172,17 +179,28 @@ class WebMidiTest(WebPage):
         self.send("input-1", NOTE_ON, D4, 0)
         self.wait_pressed("d4", False)
 
-    def test_a_port_plugged_in_later_is_opened_and_one_taken_away_lets_its_keys_go(self):
+    def test_ports_plugged_in_later_are_opened_and_one_taken_away_lets_its_keys_go(self):
         self.before_the_page(FAKE_MIDI)
         self.open_free_play()
         self.remember_keys_up("e4")
-        self.browser.execute_script("window.fakeMidi.plug('input-2', 'Later Keyboard')")
-        self.assertTrue(self.wait_for(lambda: self.listening("input-2"), 5), "the new keyboard was not opened")
-        self.send("input-2", NOTE_ON, E4, 100)
+        # Two keyboards of one make have one name: each is a port of its own.
+        for port in ["input-2", "input-3"]:
+            self.browser.execute_script("window.fakeMidi.plug(arguments[0], 'Later Keyboard')", port)
+            self.assertTrue(self.wait_for(lambda: self.listening(port), 5), "%s was not opened" % port)
+        self.assertTrue(self.listening("input-2"))
+        self.send("input-3", NOTE_ON, E4, 100)
         self.wait_pressed("e4", True)
         # Unplugged with the key down: no note-off will ever come, the key is let go all the same.
-        self.browser.execute_script("window.fakeMidi.unplug('input-2')")
+        self.browser.execute_script("window.fakeMidi.unplug('input-3')")
         self.wait_pressed("e4", False)
+        self.assertTrue(self.wait_for(lambda: not self.browser.execute_script(
+            "return window.fakeMidi.handler('input-3')"), 5), "the port gone was not closed")
+        self.assertTrue(self.listening("input-2"))
+        # Plugged in again, the same port is opened afresh and plays.
+        self.browser.execute_script("window.fakeMidi.plug('input-3', 'Later Keyboard')")
+        self.assertTrue(self.wait_for(lambda: self.listening("input-3"), 5), "input-3 was not opened again")
+        self.send("input-3", NOTE_ON, E4, 100)
+        self.wait_pressed("e4", True)
 
     def test_a_page_without_web_midi_or_refused_it_plays_on_and_says_nothing(self):
         for case, source in [("no Web MIDI", NO_WEB_MIDI), ("refused", REFUSED)]:
