@@ -79,3 +79,15 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/score-site.stamp
   DEPENDS ${score_site_files}
   COMMENT "Copying the score site beside the page")
 add_custom_target(score_site ALL DEPENDS ${CMAKE_BINARY_DIR}/score-site.stamp)
+
+# The browser test's probe of the HTTP transport (tests/e2e/test_web_fetch.py): a page of its own in
+# BUILD/probe, beside the site and never part of it.
+if(PIANO_TESTS)
+  set(probe ${CMAKE_BINARY_DIR}/probe)
+  add_executable(web_fetch_probe tests/web/web_fetch_probe.cpp)
+  target_link_libraries(web_fetch_probe PRIVATE engine_backend_web)
+  set_target_properties(web_fetch_probe PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${probe})
+  configure_file(${CMAKE_SOURCE_DIR}/tests/web/web_fetch_probe.html ${probe}/index.html COPYONLY)
+  target_link_options(web_fetch_probe PRIVATE -sPTHREAD_POOL_SIZE=2 -sALLOW_MEMORY_GROWTH=1
+    -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString)
+endif()

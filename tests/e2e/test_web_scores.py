@@ -7,7 +7,6 @@ next score opens at once instead of waiting behind it."""
 import json
 import os
 import threading
-import time
 
 import e2e_common as e2e
 import web_page
@@ -93,6 +92,18 @@ class WebScoresTest(WebPage):
         self.assertTrue(rows, "no row %s in the list: %s" % (title, self.row_titles()))
         self.tap_node(rows[0])
 
+    @staticmethod
+    def page_area_drawn(rows):
+        """Whether canvas y 310-615 (rows 105-410, top down) shows notation on a white page."""
+        dark = light = 0
+        for y in range(110, 405):
+            row = rows[y]
+            for x in range(0, 1280 * 4, 4):
+                value = row[x] + row[x + 1] + row[x + 2]
+                dark += value < 200
+                light += value > 700
+        return dark > 2000 and light > 100000
+
     def test_the_list_shows_the_served_index_and_a_score_opens_with_its_pages_drawn(self):
         self.open_library()
         # The rows in sight, from the top, are the served index's first scores in its order.
@@ -110,21 +121,11 @@ class WebScoresTest(WebPage):
         self.assertEqual([os.path.basename(b["picture"]) for b in boxes],
                          [os.path.splitext(stem)[0] + ".png" for stem in stems(OPENED)])
         self.assertEqual(boxes[0]["box"], [0, 310, 1280, 615])
-        time.sleep(0.5)
-        rows = self.canvas_rows()
-        web_page.write_png(os.path.join(web_page.WORK, "viewer.png"), rows)
-        # A page is black notation on white: the page area holds both, which no blank or
-        # undecoded picture does (canvas rows run top down: canvas y 310-615 is rows 105-410).
-        dark = light = 0
-        for y in range(110, 405):
-            row = rows[y]
-            for x in range(0, 1280 * 4, 4):
-                value = row[x] + row[x + 1] + row[x + 2]
-                dark += value < 200
-                light += value > 700
-        print("page area: %d dark and %d light pixels" % (dark, light))
-        self.assertGreater(dark, 2000, "no notation drawn on the page")
-        self.assertGreater(light, 100000, "no white page drawn")
+        # A page is black notation on white: the page area holds plenty of both, which no blank or
+        # undecoded picture does. The picture is decoded on a loader thread: it shows a few frames on.
+        drawn = self.wait_for(lambda: self.page_area_drawn(self.canvas_rows()), 10)
+        web_page.write_png(os.path.join(web_page.WORK, "viewer.png"), self.canvas_rows())
+        self.assertTrue(drawn, "no page drawn in the viewer (see viewer.png)")
 
     def test_a_score_missing_on_the_server_shows_the_notice(self):
         self.open_library()

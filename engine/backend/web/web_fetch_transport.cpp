@@ -45,8 +45,9 @@ bool isWebAddress(const std::string& url) {
 
 // clang-format off
 // Runs on the main thread. The time-outs: `connectMs` until the response's headers are in (a page
-// cannot tell the connection from the server's wait), then `readMs` without a received byte. The
-// body is counted as it streams in, so a chunked body over `maxBody` is stopped as soon as it is.
+// cannot tell the connection from the server's wait), then `readMs` without a received byte. A
+// body announced over `maxBody` is refused at its headers; the body is also counted as it streams
+// in, so one that announces no length is stopped as soon as it is over.
 // The wasm memory is viewed afresh for each copy: it may have grown since a view was taken.
 EM_JS(void, startFetch, (int id, const char* urlText, int post, const char* data, int dataSize,
                          double maxBody, double connectMs, double readMs, int follow), {
@@ -82,6 +83,11 @@ EM_JS(void, startFetch, (int id, const char* urlText, int post, const char* data
     fetch(UTF8ToString(urlText), init).then(function(response) {
         if (response.type === "opaqueredirect") throw new Error("redirect not followed");
         status = response.status;
+        if (Number(response.headers.get("Content-Length")) > maxBody) {
+            job.why = "size";
+            controller.abort();
+            throw new Error("over the cap");
+        }
         arm(readMs, "read");
         var reader = response.body ? response.body.getReader() : null;
         var chunks = [];
