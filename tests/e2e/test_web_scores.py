@@ -142,6 +142,7 @@ class WebScoresTest(WebPage):
         self.tap_row(STALLED)
         self.assertTrue(ScoreServer.stall_began.wait(15), "the stalled page was never asked for")
         self.node("pageSpinner")
+        self.assertEqual(self.node("pageProgress")["text"], "0/2")  # no page in yet of two
         back = [n for n in e2e.walk(self.tree()["nodes"]) if n.get("picture") == "back.png"]
         self.tap_node(back[0])
         self.wait_for_scene("MainScene", 10)

@@ -101,8 +101,9 @@ class WebPage(unittest.TestCase):
             shutil.rmtree(cls.profile, ignore_errors=True)
 
     def frames(self):
+        # An export's wrapper exists as soon as pianogame.js runs, but throws until the wasm is in.
         return self.browser.execute_script(
-            "return (typeof Module !== 'undefined' && Module._piano_frames_drawn) ? "
+            "return (typeof Module !== 'undefined' && Module.calledRun && Module._piano_frames_drawn) ? "
             "Module._piano_frames_drawn() : 0")
 
     def tree(self):
