@@ -43,6 +43,10 @@ if [ ! -f "$dir/mpg123/src/libmpg123/layer3.c" ]; then
   # the build needs are checked here against the hashes that index gives them.
   version=1.31.2-1+deb12u1
   (cd "$apt_dir" && apt-get "${apt_options[@]}" source -q --download-only "mpg123=$version" >/dev/null 2>&1 || true)
+  for file in mpg123_1.31.2.orig.tar.bz2 "mpg123_$version.debian.tar.xz"; do
+    [ -f "$apt_dir/$file" ] ||
+      { echo "web-sources.sh: could not fetch $file (mpg123 $version) from the Debian archive" >&2; exit 1; }
+  done
   printf '%s  %s\n' \
     b17f22905e31f43b6b401dfdf6a71ed11bb7d056f68db449d70b9f9ae839c7de mpg123_1.31.2.orig.tar.bz2 \
     9fc7eeeb4be67525fb7901022955b646832f095499612672ad7c24a1b3303599 "mpg123_$version.debian.tar.xz" |
