@@ -4,12 +4,12 @@
 #include <emscripten/emscripten.h>
 
 #include <atomic>
-#include <cstdio>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "engine/backend/web/web_fetch_transport.h"
+#include "engine/core/json_text.h"
 
 namespace {
 
@@ -19,27 +19,10 @@ bool g_done = false;
 std::atomic<bool> g_cancel{false};
 std::thread g_worker;
 
-std::string quoted(const std::string& text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string outcomeJson(const engine::HttpOutcome& o) {
     return "{\"finished\": " + std::string(o.finished ? "true" : "false") +
-           ", \"status\": " + std::to_string(o.status) + ", \"error\": " + quoted(o.error) +
-           ", \"body\": " + quoted(o.body) + "}";
+           ", \"status\": " + std::to_string(o.status) + ", \"error\": " + engine::jsonQuote(o.error) +
+           ", \"body\": " + engine::jsonQuote(o.body) + "}";
 }
 
 void deliver(const engine::HttpOutcome& outcome) {
