@@ -62,6 +62,10 @@ configure_file(${CMAKE_SOURCE_DIR}/host/web/index.html ${site}/index.html COPYON
 # The audio worklet's script is a file of the site: a worklet loads its code from an address.
 configure_file(${CMAKE_SOURCE_DIR}/engine/backend/web/web_audio_worklet.js ${site}/pianogame-audio-worklet.js
                COPYONLY)
+# The game's own icon for the browser's tab and a phone's home screen.
+set(icons ${CMAKE_SOURCE_DIR}/packaging/icons/hicolor)
+configure_file(${icons}/scalable/apps/org.pianogame.PianoGame.svg ${site}/icon.svg COPYONLY)
+configure_file(${icons}/256x256/apps/org.pianogame.PianoGame.png ${site}/icon.png COPYONLY)
 target_link_options(pianogame PRIVATE
   -sPTHREAD_POOL_SIZE=8 -sINITIAL_MEMORY=128MB -sALLOW_MEMORY_GROWTH=1 -sMAXIMUM_MEMORY=2GB -sMAX_WEBGL_VERSION=2 -sMIN_WEBGL_VERSION=1
   -sEXPORTED_RUNTIME_METHODS=UTF8ToString -lidbfs.js

@@ -108,6 +108,7 @@ private:
     double midiScanAhead_ = 0.0;                 // seconds the MIDI clock is ahead of the page's
     std::map<long, int> fingers_;                // the browser's touch identifiers -> the engine's touch ids
     bool mouseDown_ = false;
+    long canvasLeft_ = 0, canvasTop_ = 0;  // CSS pixels of the page, as of the last press
     bool background_ = false;
     double lastFrame_ = 0.0;  // milliseconds, emscripten_get_now()
     double fixedDt_ = 0.0;    // seconds a frame, from the page's "?fixed-dt="; 0: real time
@@ -153,7 +154,13 @@ bool WebHost::onTouch(int type, const EmscriptenTouchEvent& event) {
 
 bool WebHost::onMouse(int type, const EmscriptenMouseEvent& event) {
     if (event.button != 0 && type != EMSCRIPTEN_EVENT_MOUSEMOVE) return false;
-    const engine::Vec2 point = toCanvas(event.targetX, event.targetY);
+    if (type == EMSCRIPTEN_EVENT_MOUSEDOWN && !mouseDown_) {
+        // Moves and the release come from the document, whose positions are the page's: the
+        // press on the canvas tells where the canvas lies on the page.
+        canvasLeft_ = event.clientX - event.targetX;
+        canvasTop_ = event.clientY - event.targetY;
+    }
+    const engine::Vec2 point = toCanvas(event.clientX - canvasLeft_, event.clientY - canvasTop_);
     if (type == EMSCRIPTEN_EVENT_MOUSEDOWN) {
         if (mouseDown_ || background_) return true;
         mouseDown_ = true;
