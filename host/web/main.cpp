@@ -1,5 +1,6 @@
 // The browser's program: starts the game on the page, and exports what the page's tests read.
 #include <emscripten/emscripten.h>
+#include <malloc.h>
 
 #include <string>
 #include <vector>
@@ -17,6 +18,14 @@ EMSCRIPTEN_KEEPALIVE double piano_frames_drawn() {
 // The engine's time of the last frame, in seconds: what a test times its input against.
 EMSCRIPTEN_KEEPALIVE double piano_clock() {
     return host::webClock();
+}
+// Milliseconds the page spent in the frame `back` frames ago (0 the last; -1 when none is kept).
+EMSCRIPTEN_KEEPALIVE double piano_frame_cost_ms(int back) {
+    return host::webFrameCostMs(back);
+}
+// Bytes of the wasm memory that malloc has handed out and not taken back.
+EMSCRIPTEN_KEEPALIVE double piano_heap_in_use() {
+    return static_cast<double>(mallinfo().uordblks);
 }
 // The scene tree as JSON text, valid until the next call.
 EMSCRIPTEN_KEEPALIVE const char* piano_tree_dump() {

@@ -6,7 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -84,6 +84,7 @@ public:
     void start();
     void frame();
     unsigned long long framesDrawn() const { return frames_; }
+    double frameCostMs(int framesBack) const;
     std::string treeDump() { return engine_ ? engine_->director().dumpTree() : std::string(); }
     double clock() { return engine_ ? engine_->director().time() : 0.0; }
 
@@ -113,7 +114,19 @@ private:
     double lastFrame_ = 0.0;  // milliseconds, emscripten_get_now()
     double fixedDt_ = 0.0;    // seconds a frame, from the page's "?fixed-dt="; 0: real time
     unsigned long long frames_ = 0;
+    // How long each of the last frames took on the page's thread (the game's frame and the drawing
+    // calls), in milliseconds, for the benchmark; a ring written at `frameCalls_`.
+    static constexpr int kKeptCosts = 4096;
+    std::array<double, kKeptCosts> costs_{};
+    unsigned long long frameCalls_ = 0;
 };
+
+double WebHost::frameCostMs(int framesBack) const {
+    if (framesBack < 0 || framesBack >= kKeptCosts ||
+        static_cast<unsigned long long>(framesBack) >= frameCalls_)
+        return -1.0;
+    return costs_[(frameCalls_ - 1 - framesBack) % kKeptCosts];
+}
 
 engine::Vec2 WebHost::toCanvas(long x, long y) const {
     auto view = view_.lock();
@@ -304,7 +317,7 @@ void WebHost::start() {
     });
     app_ = pianogame_native_start(nullptr, nullptr);
     if (!app_ || !app_->onLaunched()) {
-        std::fprintf(stderr, "pianogame: the game did not start\n");
+        logTagged(engine::LogPriority::Error, "host", "the game did not start");
         return;
     }
     listen();
@@ -325,6 +338,7 @@ void WebHost::frame() {
         view->renderer().present();
         ++frames_;
     }
+    costs_[frameCalls_++ % kKeptCosts] = emscripten_get_now() - now;
 }
 
 WebHost& theHost() {
@@ -376,6 +390,10 @@ unsigned long long webFramesDrawn() {
 
 double webClock() {
     return theHost().clock();
+}
+
+double webFrameCostMs(int framesBack) {
+    return theHost().frameCostMs(framesBack);
 }
 
 const char* webTreeDump() {

@@ -14,5 +14,8 @@ void startWebGame();
 unsigned long long webFramesDrawn();
 double webClock();  // the engine's time in seconds, the sum of every frame's dt
 const char* webTreeDump();
+// For the benchmark: how long the page's thread spent in the frame `framesBack` frames ago (0 the
+// last one, up to 4095), in milliseconds; -1 when there is none.
+double webFrameCostMs(int framesBack);
 
 }  // namespace host

@@ -56,11 +56,13 @@ def free_port():
 
 class Nginx:
     """nginx serving each folder of `sites` ({"/scores/": DIR}) on 127.0.0.1, on a port it is
-    free to take (another port is tried when one is taken between the choice and the start)."""
+    free to take (another port is tried when one is taken between the choice and the start).
+    `sites` may also be the server block's own lines, as text."""
 
     def __init__(self, folder, sites):
         os.makedirs(os.path.join(folder, "temp"), exist_ok=True)
-        locations = "\n".join("        location %s { alias %s/; }" % (url, path) for url, path in sites.items())
+        locations = sites if isinstance(sites, str) else "\n".join(
+            "        location %s { alias %s/; }" % (url, path) for url, path in sites.items())
         for _ in range(5):
             self.port = free_port()
             config = os.path.join(folder, "nginx.conf")

@@ -86,29 +86,9 @@ class WebScreensTest(WebPage):
 
     # --- input as a player gives it ---------------------------------------------------------
 
-    def canvas_point(self, x, y):
-        left, top, width, height = self.browser.execute_script(
-            "const r = document.getElementById('canvas').getBoundingClientRect();"
-            "return [r.left, r.top, r.width, r.height];")
-        return {"x": left + x * width / 1280, "y": top + (720 - y) * height / 720}
-
-    def click(self, x, y):
-        """A left mouse button pressed and released at a canvas point, as raw DevTools events."""
-        point = self.canvas_point(x, y)
-        for kind in ["mouseMoved", "mousePressed", "mouseReleased"]:
-            self.browser.execute_cdp_cmd("Input.dispatchMouseEvent", {
-                "type": kind, "button": "none" if kind == "mouseMoved" else "left", "clickCount": 1, **point})
-
     def click_node(self, node):
         x0, y0, x1, y1 = node["box"]
         self.click((x0 + x1) / 2, (y0 + y1) / 2)
-
-    def touch_down(self, *points):
-        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
-            "type": "touchStart", "touchPoints": [self.canvas_point(x, y) for x, y in points]})
-
-    def touch_up(self):
-        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def press(self, key):
         self.key(*key)
@@ -255,11 +235,11 @@ class WebScreensTest(WebPage):
         on_screen = [max(box[0], 0), max(box[1], 0), min(box[2], 1280), min(box[3], 720)]
         # A finger held on a key draws it pressed; lifted, the key is drawn as before.
         x, y = (on_screen[0] + on_screen[2]) / 2, on_screen[1] + 20
-        self.touch_down((x, y))
+        self.fingers_down((x, y))
         drawn = self.frames()
         self.wait_for(lambda: self.frames() > drawn + 3, 5)
         held = self.canvas_rows()
-        self.touch_up()
+        self.fingers_up()
         drawn = self.frames()
         self.wait_for(lambda: self.frames() > drawn + 3, 5)
         released = self.canvas_rows()

@@ -30,14 +30,15 @@ def load_serve_web():
     return module
 
 
-def start_chromium(profile):
+def start_chromium(profile, *arguments):
+    """Headless Chromium on a fresh profile; `arguments` are more command-line flags."""
     from selenium import webdriver
     from selenium.webdriver.chrome.service import Service
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     for argument in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
                      "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                     "--user-data-dir=" + profile, "--window-size=1280,720"]:
+                     "--user-data-dir=" + profile, "--window-size=1280,720", *arguments]:
         options.add_argument(argument)
     # Chromium's sandbox cannot start as root (CI runs the tests as root): only then without it.
     if os.geteuid() == 0:
@@ -131,6 +132,28 @@ class WebPage(unittest.TestCase):
             "return [r.left, r.top, r.width, r.height];")
         point = {"x": left + canvas_x * width / 1280, "y": top + (720 - canvas_y) * height / 720}
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [point]})
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+
+    def canvas_point(self, canvas_x, canvas_y):
+        """A canvas point (origin bottom-left) in the page's CSS pixels, as DevTools events take them."""
+        left, top, width, height = self.browser.execute_script(
+            "const r = document.getElementById('canvas').getBoundingClientRect();"
+            "return [r.left, r.top, r.width, r.height];")
+        return {"x": left + canvas_x * width / 1280, "y": top + (720 - canvas_y) * height / 720}
+
+    def click(self, canvas_x, canvas_y):
+        """The left mouse button pressed and released at a canvas point, as raw DevTools events."""
+        point = self.canvas_point(canvas_x, canvas_y)
+        for kind in ["mouseMoved", "mousePressed", "mouseReleased"]:
+            self.browser.execute_cdp_cmd("Input.dispatchMouseEvent", {
+                "type": kind, "button": "none" if kind == "mouseMoved" else "left", "clickCount": 1, **point})
+
+    def fingers_down(self, *canvas_points):
+        """Fingers put down together at canvas points (x, y), held until fingers_up()."""
+        self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {
+            "type": "touchStart", "touchPoints": [self.canvas_point(x, y) for x, y in canvas_points]})
+
+    def fingers_up(self):
         self.browser.execute_cdp_cmd("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
 
     def key(self, key, code, virtual_key):
