@@ -101,6 +101,12 @@ def main():
         shots["web_drum_kit"] = walk.canvas_shot("web_drum_kit", work)
         walk.key("Escape", "Escape", 27)
         walk.wait_for_scene("MainScene", 10)
+        walk.tap_node(walk.picture("jianpumodel.png"))
+        walk.wait_for_scene("SelectPuzi", 10)
+        walk.wait_for(lambda: [n for n in e2e.walk(walk.tree()["nodes"]) if n.get("picture") == "cell.png"], 10)
+        shots["web_score_list"] = walk.canvas_shot("web_score_list", work)
+        walk.key("Escape", "Escape", 27)
+        walk.wait_for_scene("MainScene", 10)
 
         # The whole page of a phone held upright: the canvas across its width, black above and below.
         walk.browser.execute_cdp_cmd("Emulation.setDeviceMetricsOverride", {

@@ -254,7 +254,8 @@ class WebScreensTest(WebPage):
         self.tap_node(with_picture(menu, "jianpumodel.png")[0])
         # The menu turns its spinner while the index is asked for, and opens the list two seconds on.
         self.assert_screen("MainScene", pictures=["xuanzhuan1.png"])
-        self.assert_screen("SelectPuzi", pictures=["bg1.png", "back.png"], shot="score_list")
+        # Its rows come from the score site served beside the page.
+        self.assert_screen("SelectPuzi", pictures=["bg1.png", "back.png", "cell.png"], shot="score_list")
         self.press(ESCAPE)
         self.assert_screen("MainScene", names=["settings_button"])
 
