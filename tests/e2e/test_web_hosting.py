@@ -47,8 +47,9 @@ class NginxSiteTest(WebPage):
 
     def test_every_file_with_its_type_headers_and_caching(self):
         types = {"": "text/html", "index.html": "text/html", "pianogame.js": "text/javascript",
-                 "pianogame.worker.js": "text/javascript", "pianogame.wasm": "application/wasm",
-                 "pianogame.data": "application/octet-stream", "icon.svg": "image/svg+xml", "icon.png": "image/png",
+                 "pianogame.worker.js": "text/javascript", "pianogame-audio-worklet.js": "text/javascript",
+                 "pianogame.wasm": "application/wasm", "pianogame.data": "application/octet-stream",
+                 "icon.svg": "image/svg+xml", "icon.png": "image/png",
                  "scores/korvel/image1.php": "application/json", "scores/pages/xiaoxingxing_1.jpg": "image/jpeg"}
         for name, kind in types.items():
             with self.subTest(name=name):
