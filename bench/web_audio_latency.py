@@ -98,7 +98,8 @@ def run(browser, port, presses, without_worklet):
             handed, due = script("return Module.pianoAudioOnsets[Module.pianoAudioOnsets.length - 1]")
             delays.append((handed - pressed_at, due - pressed_at))
         underruns = script("return Module._piano_web_audio_underruns()") - underruns
-        return output, stated, delays, underruns
+        ahead = script("return Module.pianoAudioAheadFrames || 0")
+        return output, stated, delays, underruns, ahead
     finally:
         if added:
             browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
@@ -130,14 +131,15 @@ def main():
         p90 = ordered[min(len(ordered) - 1, int(0.9 * len(ordered)))]
         return "%.1f / %.1f / %.1f ms" % (statistics.median(ordered), p90, ordered[-1])
     print("| output | stated latency (base + output) | key to hand-off (median / 90th pct. / max) "
-          "| key to due at the output | presses | underruns |")
-    print("|---|---|---|---|---|---|")
-    for output, (base, out), delays, underruns in rows:
+          "| key to due at the output | presses | underruns | ring ahead |")
+    print("|---|---|---|---|---|---|---|")
+    for output, (base, out), delays, underruns, ahead in rows:
         handed = spread([d[0] for d in delays]) if delays else "-"
         due = spread([d[1] for d in delays]) if delays else "-"
-        print("| %s | %s + %s ms | %s | %s | %d | %s |" % (
-            output, ms(base), ms(out), handed, due, len(delays),
-            "%d" % underruns if output == "AudioWorklet" else "-"))
+        worklet = output == "AudioWorklet"
+        print("| %s | %s + %s ms | %s | %s | %d | %s | %s |" % (
+            output, ms(base), ms(out), handed, due, len(delays), "%d" % underruns if worklet else "-",
+            "%d frames" % ahead if worklet else "-"))
 
 if __name__ == "__main__":
     main()

@@ -4,7 +4,9 @@
 // frames in the wasm memory, which the page shares with the audio thread: the worklet
 // (web_audio_worklet.js, served beside the page) copies one 128-frame quantum out of it at a time
 // and wakes the mixer thread through a futex on the ring's read count, and the mixer thread keeps
-// the ring kAheadFrames ahead. That is the whole output latency the page adds: about 12 ms.
+// the ring ahead by what the browser's audio thread takes at once (it renders the quanta of one
+// device buffer back to back, faster than a woken thread could refill between them): 512 frames
+// at least, about 12 ms. That is the whole output latency the page adds.
 //
 // Elsewhere a ScriptProcessor pulls blocks of kProcessorFrames from the mixer on the page's main
 // thread, where the frame loop runs too (46 ms a block, as short as Chromium keeps up with on a
@@ -30,10 +32,10 @@ namespace engine {
 
 namespace {
 
-constexpr int kQuantumFrames = 128;               // what an AudioWorklet asks for at a time
-constexpr int kAheadFrames = 4 * kQuantumFrames;  // what the mixer thread keeps in the ring
-constexpr int kRingFrames = 2048;                 // the ring's room, a power of two
-constexpr int kProcessorFrames = 2048;            // a ScriptProcessor's block
+constexpr int kQuantumFrames = 128;                    // what an AudioWorklet asks for at a time
+constexpr int kLeastAheadFrames = 4 * kQuantumFrames;  // the least the mixer thread keeps in the ring
+constexpr int kRingFrames = 2048;                      // the ring's room, a power of two
+constexpr int kProcessorFrames = 2048;                 // a ScriptProcessor's block
 
 // The frames the mixer thread writes and the worklet reads, in the memory both see. The worklet
 // addresses the counts as 32-bit integers: written, read (the futex), underruns.
@@ -125,7 +127,10 @@ EM_JS(void, connectWebAudio, (float* ring, int ringFrames, std::uint32_t* counts
         node.connect(context.destination);
         Module.pianoAudioNode = node;
         Module.pianoAudioOutput = "AudioWorklet";
-        _piano_web_audio_worklet_started();
+        // The browser's own buffer (its base latency) is how much its audio thread takes at once;
+        // a browser that does not say gets 23 ms.
+        var burst = context.baseLatency > 0 ? context.baseLatency * context.sampleRate : 1024;
+        Module.pianoAudioAheadFrames = _piano_web_audio_worklet_started(Math.ceil(burst / 128) * 128);
     }).catch(function(error) {
         console.warn("audio: no AudioWorklet (" + error + "): a ScriptProcessor plays instead");
         useProcessor();
@@ -171,8 +176,15 @@ public:
                         kProcessorFrames);
     }
     // The worklet runs: from now on the mixer renders on its own thread, into the ring.
-    void startMixerThread() {
-        if (!thread_.joinable()) thread_ = std::thread([this] { fillRing(); });
+    // `aheadFrames` (a whole number of quanta) is what it keeps in the ring, within 512 frames and
+    // the ring's room; returns what it keeps.
+    int startMixerThread(int aheadFrames) {
+        if (thread_.joinable()) return aheadFrames_;
+        aheadFrames_ = std::clamp(aheadFrames, kLeastAheadFrames, kRingFrames);
+        logTagged(LogPriority::Info, "audio", "AudioWorklet, the ring %d frames ahead (%.1f ms)",
+                  aheadFrames_, 1000.0 * aheadFrames_ / mixer_->sampleRate());
+        thread_ = std::thread([this] { fillRing(); });
+        return aheadFrames_;
     }
 
     std::uint64_t framesRendered() const { return mixer_->framesRendered(); }
@@ -199,13 +211,13 @@ private:
         }
     }
 
-    // The mixer thread: a quantum at a time until the ring holds kAheadFrames, then asleep until
+    // The mixer thread: a quantum at a time until the ring holds aheadFrames_, then asleep until
     // the worklet has read (it wakes the read count) or a tenth of a second has passed.
     void fillRing() {
         while (!quit_.load(std::memory_order_relaxed)) {
             const std::uint32_t read = ring_->read.load(std::memory_order_acquire);
             const std::uint32_t written = ring_->written.load(std::memory_order_relaxed);
-            if (written - read + kQuantumFrames <= kAheadFrames) {
+            if (written - read + kQuantumFrames <= static_cast<std::uint32_t>(aheadFrames_)) {
                 renderInto(ring_->samples + (written % kRingFrames) * 2, kQuantumFrames);
                 ring_->written.store(written + kQuantumFrames, std::memory_order_release);
                 continue;
@@ -219,6 +231,7 @@ private:
     std::vector<float> block_;
     std::atomic<float> peak_{0.0f};
     std::atomic<bool> quit_{false};
+    int aheadFrames_ = kLeastAheadFrames;
     std::thread thread_;
 };
 
@@ -259,7 +272,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE float* piano_web_audio_render(int frames) {
     return engine::g_device->render(frames);
 }
 
-// Called by the page once its AudioWorklet runs.
-extern "C" EMSCRIPTEN_KEEPALIVE void piano_web_audio_worklet_started() {
-    if (engine::g_device) engine::g_device->startMixerThread();
+// Called by the page once its AudioWorklet runs, with the frames its audio thread takes at once.
+// Returns the frames the mixer thread keeps in the ring.
+extern "C" EMSCRIPTEN_KEEPALIVE int piano_web_audio_worklet_started(int aheadFrames) {
+    return engine::g_device ? engine::g_device->startMixerThread(aheadFrames) : 0;
 }
