@@ -1,12 +1,14 @@
 """Playing in the browser: the shortest first song of the song lists, played by the perfect player
 through the page's own touch events, scores 100, and after a reload the song list still shows it
-(read back from IndexedDB); free play's three-finger chord is in the page's audio log.
+(read back from IndexedDB); on the browser's own clock it scores 100 as well; free play's
+three-finger chord is in the page's audio log.
 
 The perfect player's taps are timed against the game's clock, not the test's: an in-page driver,
 run by each animation frame just before the game's frame, sends the touches whose time the game's
 next frame reaches, as TouchEvents on the canvas. The page runs on a fixed step (?fixed-dt=), as
 the desktop's runs of the perfect player do, so that a slow or uneven frame rate (a loaded machine,
-software WebGL) moves no note against its tap."""
+software WebGL) moves no note against its tap; the run on the browser's clock shows that the page
+as a player opens it judges such taps the same."""
 
 import json
 import os
@@ -24,11 +26,13 @@ SCORE_TAG, NAME_TAG = 1000, 11111
 
 # The perfect player in the page. `pianoPlayer.start(events, dt)` arms it: from the next animation
 # frame on, before the game's frame runs, it sends each event (t seconds after that first frame, a
-# touch starting or ending at a canvas point) whose time the game's coming frame reaches.
+# touch starting or ending at a canvas point) whose time the game's coming frame reaches. `dt`: the
+# page's fixed step, or 0 when the page runs on the browser's clock.
 DRIVER = """
 if (!window.pianoPlayer) {
   const canvas = document.getElementById('canvas');
-  const player = window.pianoPlayer = {events: [], next: 0, first: null, dt: 0, sent: []};
+  const player = window.pianoPlayer = {events: [], next: 0, first: null, dt: 0, sent: [], clock: null,
+                                       step: 1 / 60};
   const held = new Map();
   function touch(finger, x, y) {
     const r = canvas.getBoundingClientRect();
@@ -46,7 +50,12 @@ if (!window.pianoPlayer) {
   }
   function tick() {
     if (player.next >= player.events.length) return;
-    const coming = Module._piano_clock() + player.dt;  // the time of the game's coming frame
+    // The time of the game's coming frame: a fixed step's, or on the browser's clock as long after
+    // the last frame as that one came after the frame before it.
+    const clock = Module._piano_clock();
+    if (player.clock !== null && clock > player.clock) player.step = clock - player.clock;
+    player.clock = clock;
+    const coming = clock + (player.dt || player.step);
     if (player.first === null) player.first = coming;
     while (player.next < player.events.length &&
            player.first + player.events[player.next].t <= coming + 1e-9) {
@@ -102,7 +111,9 @@ def labels(tree):
     return [n["text"] for n in e2e.walk(tree["nodes"]) if n["kind"] == "Label"]
 
 
-class WebPlayTest(web_page.WebPage):
+class SongPlayer(web_page.WebPage):
+    """Opens the page, goes to the song lists and plays a song with the perfect player's touches."""
+
     def to_menu(self, query=""):
         self.open_page(query)
         self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
@@ -134,30 +145,42 @@ class WebPlayTest(web_page.WebPage):
         self.assertTrue(found, "the first row of %s does not show %s" % (LISTS[list_index], name))
         return found
 
-    def test_a_song_played_through_the_page_scores_100_and_survives_a_reload(self):
+    def shortest_song(self):
+        """(list index, name, events, seconds to the result, taps) of the shortest first song of a list."""
         candidates = [(index, songs_of(list_file)[0]) for index, list_file in enumerate(LISTS)]
         planned = {score_file: plan(score_file) for _, (score_file, _) in candidates}
         list_index, (score_file, name) = min(candidates, key=lambda c: planned[c[1][0]][1])
-        events, result, taps = planned[score_file]
+        return (list_index, name) + planned[score_file]
 
-        self.to_menu("?fixed-dt=%r" % STEP)
-        start, score = self.first_row(list_index, name)
-        self.assertEqual(score["text"], "0", "a fresh profile has no result yet")
+    def play(self, start, events, result, step):
+        """Presses `start` and sends `events` from the frame of that press on; returns the result
+        screen's tree and, with each event, the time of the frame the driver sent it with, from the
+        press's (exact on a fixed step)."""
         x0, y0, x1, y1 = start["box"]
         # The start button switches scenes on the finger's first touch (the play scene is built in
         # that frame), and the finger is lifted a frame later, as the desktop's tap does.
         press = [{"t": 0.0, "down": True, "finger": 100, "x": (x0 + x1) / 2, "y": (y0 + y1) / 2},
                  {"t": STEP, "down": False, "finger": 100, "x": (x0 + x1) / 2, "y": (y0 + y1) / 2}]
-        saves = self.browser.execute_script("return Module.pianoSaves || 0")
         self.browser.execute_script(DRIVER + "pianoPlayer.start(arguments[0], arguments[1]);",
-                                    press + events, STEP)
+                                    press + events, step)
         self.wait_for_scene("GameScene", 10)
         # The page's frames come at the browser's pace: a minute of song may take several.
         shown = self.wait_for_scene("TiShi", 60 + 6 * result)
         sent = self.browser.execute_script("return pianoPlayer.sent")
         self.assertEqual(len(sent), len(press) + len(events))
+        return shown, list(zip(sent[len(press):], events))
+
+
+class WebPlayTest(SongPlayer):
+    def test_a_song_played_through_the_page_scores_100_and_survives_a_reload(self):
+        list_index, name, events, result, taps = self.shortest_song()
+        self.to_menu("?fixed-dt=%r" % STEP)
+        start, score = self.first_row(list_index, name)
+        self.assertEqual(score["text"], "0", "a fresh profile has no result yet")
+        saves = self.browser.execute_script("return Module.pianoSaves || 0")
+        shown, sent = self.play(start, events, result, STEP)
         # Every touch went with the frame of its planned time.
-        for when, event in zip(sent, press + events):
+        for when, event in sent:
             self.assertAlmostEqual(when, event["t"], places=6)
         web_page.write_png(os.path.join(web_page.WORK, "result.png"), self.canvas_rows())
         self.assertEqual(labels(shown)[:9], [name, "歌曲得分:", "100", "最高分:", "100", str(taps), "0", "0", "0"])
@@ -202,6 +225,19 @@ class WebPlayTest(web_page.WebPage):
         frames = self.frames()
         self.assertTrue(self.wait_for(lambda: self.frames() >= frames + 20, 10))
         self.assertEqual(len(played()), 3, "a chord of three plays three notes")
+
+
+class WebPlayInRealTimeTest(SongPlayer):
+    """The same song on the page as a player opens it: the browser's own clock, whatever the pace
+    of its frames (a frame counts at most 0.1 s of game time), and the taps at the game's clock."""
+
+    def test_on_the_browsers_clock_the_song_scores_100_too(self):
+        list_index, name, events, result, taps = self.shortest_song()
+        self.to_menu()
+        start, _ = self.first_row(list_index, name)
+        shown, _ = self.play(start, events, result, 0)
+        web_page.write_png(os.path.join(web_page.WORK, "result_real_time.png"), self.canvas_rows())
+        self.assertEqual(labels(shown)[:9], [name, "歌曲得分:", "100", "最高分:", "100", str(taps), "0", "0", "0"])
 
 
 if __name__ == "__main__":
