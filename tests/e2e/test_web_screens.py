@@ -106,6 +106,14 @@ class WebScreensTest(WebPage):
                                   pictures=["back_ground.png", "chaungguanmodel.png", "tanzoumodel.png",
                                             "jianpumodel.png", "studymodel.png", "jiaocheng.png"])
 
+    def tap_first_song(self, button):
+        """From a fresh page: the challenge button, then the first song's `button` ("1212" starts
+        it, "practice" opens its sheet)."""
+        menu, _ = self.open_menu()
+        self.tap_node(with_picture(menu, "chaungguanmodel.png")[0])
+        songs, _ = self.assert_screen("SelectScene", names=[button])
+        self.tap_node([n for n in named(songs, button) if n.get("tag") == 0][0])
+
     # --- the screens ------------------------------------------------------------------------
 
     def test_menu_settings_panel_and_tutorial(self):
@@ -171,10 +179,7 @@ class WebScreensTest(WebPage):
         self.assert_screen("MainScene", names=["settings_button"])
 
     def test_challenge_run_pauses_and_resumes(self):
-        menu, _ = self.open_menu()
-        self.tap_node(with_picture(menu, "chaungguanmodel.png")[0])
-        songs, _ = self.assert_screen("SelectScene", names=["1212"])
-        self.tap_node([n for n in named(songs, "1212") if n.get("tag") == 0][0])
+        self.tap_first_song("1212")
         run, _ = self.assert_screen("GameScene", names=["pauseButton", "songName", "progress", "score"],
                                     shot="play")
         self.assertEqual(named(run, "songName")[0]["text"], "奇异恩典")
@@ -206,10 +211,7 @@ class WebScreensTest(WebPage):
         self.assert_screen("SelectScene", names=["1212"])
 
     def test_one_bar_practice_run_reaches_its_result(self):
-        menu, _ = self.open_menu()
-        self.tap_node(with_picture(menu, "chaungguanmodel.png")[0])
-        songs, _ = self.assert_screen("SelectScene", names=["practice"])
-        self.tap_node([n for n in named(songs, "practice") if n.get("tag") == 0][0])
+        self.tap_first_song("practice")
         sheet, _ = self.assert_screen("SelectScene", names=["practice-sheet", "practice-to", "practice-start"],
                                       shot="practice_sheet")
         # The end bar's slider at its left end: bar 1 only.
