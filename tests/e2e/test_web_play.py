@@ -237,7 +237,11 @@ class WebPlayInRealTimeTest(SongPlayer):
         start, _ = self.first_row(list_index, name)
         shown, _ = self.play(start, events, result, 0)
         web_page.write_png(os.path.join(web_page.WORK, "result_real_time.png"), self.canvas_rows())
-        self.assertEqual(labels(shown)[:9], [name, "歌曲得分:", "100", "最高分:", "100", str(taps), "0", "0", "0"])
+        # Score, best, perfect, miss, good, early. Frames slower than the perfect band is wide
+        # (0.11 s either side) may turn a perfect into a good, which scores the same.
+        shown = labels(shown)
+        self.assertEqual(shown[:5] + [shown[6], shown[8]], [name, "歌曲得分:", "100", "最高分:", "100", "0", "0"])
+        self.assertEqual(int(shown[5]) + int(shown[7]), taps)
 
 
 if __name__ == "__main__":
