@@ -2,8 +2,11 @@
 before the page's own scripts, a stand-in for navigator.requestMIDIAccess whose input ports the test
 plugs in, plays and takes away: in free play a note-on presses its key (and sounds, where the page
 decodes the piano's samples) and a note-off or a note-on of velocity 0 lets it go; a port plugged in
-later is opened; a port taken away with a key held lets the key go. A page without Web MIDI plays on
-with nothing in its console about it."""
+later is opened; a port taken away with a key held lets the key go. In the page's audio log the
+velocities give the gains of the desktop's curve and the sustain pedal holds the notes let go until
+it rises. A page without Web MIDI plays on with nothing in its console about it."""
+
+import json
 
 import e2e_common as e2e
 import web_page
@@ -74,8 +77,9 @@ NO_WEB_MIDI = "delete Navigator.prototype.requestMIDIAccess; delete navigator.re
 REFUSED = ("navigator.requestMIDIAccess = () => "
            "Promise.reject(new DOMException('MIDI access refused', 'NotAllowedError'));")
 
-NOTE_ON, NOTE_OFF = 0x90, 0x80
+NOTE_ON, NOTE_OFF, CONTROLLER = 0x90, 0x80, 0xB0
 C4, D4, E4 = 60, 62, 64
+SUSTAIN = 64  # the controller of the sustain pedal
 
 # The mean red and blue of a part of the canvas (x0, y0, x1, y1 in its pixels, top row first).
 READ_COLOUR = """
@@ -112,12 +116,19 @@ class WebMidiTest(WebPage):
         self.script = self.browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument",
                                                    {"source": source})["identifier"]
 
-    def open_free_play(self):
-        """A fresh page, the splash skipped with a raw key (which starts the audio too), then the
+    def open_free_play(self, query="", dampers=False):
+        """A fresh page (its address ending in `query`), the splash skipped with a raw key (which
+        starts the audio too), the dampers switched on in the menu's settings if asked, then the
         menu's free-play button; returns the free-play tree."""
-        self.open_page()
+        self.open_page(query)
         self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
         menu = self.wait_for_scene("MainScene", 10)
+        if dampers:
+            self.tap_node(self.node("settings_button"))
+            self.tap_node(self.node("dampers_switch"))
+            self.tap_node(self.node("settings_close"))
+            self.assertTrue(self.wait_for(lambda: not [n for n in e2e.walk(self.tree()["nodes"])
+                                                       if n.get("name") == "settings_panel"], 5))
         self.tap_node([n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "tanzoumodel.png"][0])
         free_play = self.wait_for_scene("Tanzoumoshi", 10)
         self.keys = {n["name"]: n for n in e2e.walk(free_play["nodes"])
@@ -178,6 +189,45 @@ class WebMidiTest(WebPage):
         self.wait_pressed("d4", True)
         self.send("input-1", NOTE_ON, D4, 0)
         self.wait_pressed("d4", False)
+
+    def audio_log(self):
+        text = self.browser.execute_script("return FS.readFile('/tmp/audio-log.jsonl', {encoding: 'utf8'})")
+        return [json.loads(line) for line in text.splitlines()]
+
+    def test_velocities_give_the_gains_of_the_curve_and_the_pedal_holds_notes_let_go(self):
+        self.before_the_page(PLUGGED_AT_START)
+        # The dampers on: a key let go damps its note, unless the pedal is down.
+        self.open_free_play("?audio-log", dampers=True)
+        self.assertTrue(self.wait_for(lambda: self.listening("input-1"), 5), "the keyboard was not opened")
+        before = len(self.audio_log())
+
+        def since(op):
+            return [r for r in self.audio_log()[before:] if r["op"] == op]
+
+        def frames_later(count=20):
+            frames = self.frames()
+            self.assertTrue(self.wait_for(lambda: self.frames() >= frames + count, 10))
+
+        self.send("input-1", NOTE_ON, C4, 127)
+        self.send("input-1", NOTE_ON, E4, 32)
+        plays = self.wait_for(lambda: len(since("play")) >= 2 and since("play"), 5)
+        self.assertEqual([p["path"] for p in plays], ["1111/c4.mp3", "1111/e4.mp3"])
+        self.assertEqual(plays[0]["gain"], 1)
+        self.assertAlmostEqual(plays[1]["gain"], (32 / 127) ** 2, places=6)
+
+        self.send("input-1", CONTROLLER, SUSTAIN, 127)
+        self.send("input-1", NOTE_OFF, C4, 0)
+        self.send("input-1", NOTE_ON, E4, 0)
+        frames_later()
+        self.assertEqual(since("damp"), [], "a note let go was damped under the pedal")
+        self.send("input-1", CONTROLLER, SUSTAIN, 0)
+        self.assertTrue(self.wait_for(lambda: len(since("damp")) == 2, 5), since("damp"))
+
+        # Without the pedal a note let go is damped at once.
+        self.send("input-1", NOTE_ON, D4, 100)
+        self.send("input-1", NOTE_OFF, D4, 0)
+        self.assertTrue(self.wait_for(lambda: len(since("damp")) == 3, 5), since("damp"))
+        self.assertEqual(len(since("play")), 3)
 
     def test_ports_plugged_in_later_are_opened_and_one_taken_away_lets_its_keys_go(self):
         self.before_the_page(FAKE_MIDI)
