@@ -5,7 +5,9 @@ raw DevTools key press's arrival in the page (the keydown event's time stamp) to
 the audio output of the block that holds the first frame of the note it plays in free play (the
 wall-clock time the page's audio output notes when its output goes from silence to sound). Both
 of the page's outputs are measured: the AudioWorklet reading the mixer thread's ring and the
-ScriptProcessor it falls back to. Prints a Markdown table (the README's web section quotes it).
+ScriptProcessor it falls back to; and on the worklet, a MIDI note from the browser test's stand-in
+MIDI port in place of the key (from the port's message to the sound). Prints a Markdown table
+(the README's web section quotes it).
 
     bench/web_audio_latency.py [--site build/web/site] [--presses 20]
 
@@ -28,6 +30,7 @@ ROOT = os.path.dirname(HERE)
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e"))
 import e2e_common  # noqa: E402  (its waiting)
 import web_page  # noqa: E402  (the page's server and browser)
+import test_web_midi  # noqa: E402  (its stand-in MIDI port)
 
 # Records when each keydown reached the page, on the wall clock the audio output stamps with.
 LISTEN_KEYS = """
@@ -43,10 +46,19 @@ def key(browser, kind, key_name="a", code="KeyA", virtual=65):
         "type": kind, "key": key_name, "code": code, "windowsVirtualKeyCode": virtual})
 
 
-def run(browser, port, presses, without_worklet):
-    added = None
-    if without_worklet:
-        added = browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": NO_WORKLET})
+# A note-on from the stand-in port, and the wall-clock time it reached the page.
+MIDI_NOTE_ON = """
+const at = performance.timeOrigin + performance.now();
+window.fakeMidi.send('input-1', [0x90, 60, 100]);
+return at;
+"""
+
+
+def run(browser, port, presses, without_worklet, midi=False):
+    added = []
+    for wanted, source in [(without_worklet, NO_WORKLET), (midi, test_web_midi.PLUGGED_AT_START)]:
+        if wanted:
+            added.append(browser.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": source}))
     try:
         browser.execute_cdp_cmd("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
         browser.get("http://127.0.0.1:%d/" % port)
@@ -76,6 +88,8 @@ def run(browser, port, presses, without_worklet):
         script(LISTEN_KEYS)
         stated = script("const c = Module.pianoAudio; return [c.baseLatency, c.outputLatency];")
         underruns = script("return Module._piano_web_audio_underruns()")
+        if midi:
+            e2e_common.wait_for(lambda: script("return window.fakeMidi.listening('input-1')"), 5, "the MIDI port")
         delays = []
         for _ in range(presses):
             # Silence first, long enough for the output to count what follows as a new sound.
@@ -86,23 +100,30 @@ def run(browser, port, presses, without_worklet):
                 time.sleep(0.05)
             onsets = script("return Module.pianoAudioOnsets.length")
             keys = script("return window.benchKeys.length")
-            key(browser, "keyDown")
+            if midi:
+                pressed_at = script(MIDI_NOTE_ON)
+            else:
+                key(browser, "keyDown")
             try:
                 e2e_common.wait_for(lambda: script("return Module.pianoAudioOnsets.length") > onsets, 2, "the note")
             except AssertionError:
                 print("a press without an onset (the output was not quiet?)", file=sys.stderr)
                 continue
             finally:
-                key(browser, "keyUp")
-            pressed_at = script("return window.benchKeys[%d]" % keys)
+                if midi:
+                    script("window.fakeMidi.send('input-1', [0x80, 60, 0])")
+                else:
+                    key(browser, "keyUp")
+            if not midi:
+                pressed_at = script("return window.benchKeys[%d]" % keys)
             handed, due = script("return Module.pianoAudioOnsets[Module.pianoAudioOnsets.length - 1]")
             delays.append((handed - pressed_at, due - pressed_at))
         underruns = script("return Module._piano_web_audio_underruns()") - underruns
         ahead = script("return Module.pianoAudioAheadFrames || 0")
-        return output, stated, delays, underruns, ahead
+        return output + (", MIDI note" if midi else ""), stated, delays, underruns, ahead
     finally:
-        if added:
-            browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", added)
+        for script_added in added:
+            browser.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", script_added)
 
 
 def main():
@@ -118,6 +139,7 @@ def main():
     browser = web_page.start_chromium(profile)
     try:
         rows = [run(browser, server.server_port, args.presses, without) for without in (False, True)]
+        rows.append(run(browser, server.server_port, args.presses, False, midi=True))
     finally:
         browser.quit()
         server.shutdown()
@@ -136,7 +158,7 @@ def main():
     for output, (base, out), delays, underruns, ahead in rows:
         handed = spread([d[0] for d in delays]) if delays else "-"
         due = spread([d[1] for d in delays]) if delays else "-"
-        worklet = output == "AudioWorklet"
+        worklet = output.startswith("AudioWorklet")
         print("| %s | %s + %s ms | %s | %s | %d | %s | %s |" % (
             output, ms(base), ms(out), handed, due, len(delays), "%d" % underruns if worklet else "-",
             "%d frames" % ahead if worklet else "-"))
