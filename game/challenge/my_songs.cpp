@@ -57,9 +57,11 @@ std::string unclashedName(const std::string& name, const std::vector<std::string
     return candidate;
 }
 
-MySongImport importMySong(const engine::Files& files, const std::string& midiPath, int track) {
+MySongImport importMySong(const engine::Files& files, const std::string& midiPath, int track,
+                          const std::string& shownName) {
     MySongImport result;
-    const std::string shownFile = std::filesystem::path(midiPath).filename().string();
+    const std::string shownFile =
+        shownName.empty() ? std::filesystem::path(midiPath).filename().string() : shownName;
     auto refuse = [&](const std::string& why) {
         result.notice = "不能导入 " + cleanSongName(shownFile) + "：" + why;
         logDebug("import %s refused: %s", midiPath.c_str(), why.c_str());
@@ -85,7 +87,7 @@ MySongImport importMySong(const engine::Files& files, const std::string& midiPat
     MidiImportOptions options;
     options.track = track;
     options.name = !midi.tracks.front().name.empty() ? midi.tracks.front().name
-                                                     : std::filesystem::path(midiPath).stem().string();
+                                                     : std::filesystem::path(shownFile).stem().string();
     options.origin = shownFile + ", imported by the player";
     std::string stem = cleanFileStem(std::filesystem::path(midiPath).stem().string());
     for (int n = 2; std::filesystem::exists(folder + stem + ".xml"); ++n)

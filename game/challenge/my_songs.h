@@ -40,5 +40,8 @@ struct MySongImport {
 // it, turns it into a song source, compiles it, and writes its score file, its source and its
 // line at the end of the list, the list last. The name is the file's title (its first track's
 // name) or else the file's name, renamed on a clash with any song of the six lists. A refused file
-// changes nothing.
-MySongImport importMySong(const engine::Files& files, const std::string& midiPath, int track);
+// changes nothing. `shownName`, when not empty, is the file's name as the player knows it (a file the
+// host copied to a path of its own): the notice, the song's name and its origin use it, while the
+// written files are still named after `midiPath`.
+MySongImport importMySong(const engine::Files& files, const std::string& midiPath, int track,
+                          const std::string& shownName = "");

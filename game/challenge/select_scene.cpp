@@ -15,10 +15,12 @@
 #include "engine/ui/button.h"
 #include "engine/ui/label.h"
 #include "engine/ui/picture.h"
+#include "engine/ui/widget.h"
 #include "game/app/computer_keys.h"
 #include "game/app/navigation.h"
 #include "game/app/screen_factory.h"
 #include "game/app/session.h"
+#include "game/app/song_file_chooser.h"
 #include "game/challenge/my_songs.h"
 #include "game/challenge/practice_sheet.h"
 #include "game/challenge/run_history.h"
@@ -43,7 +45,17 @@ std::vector<std::string> categoryLists() {
     lists.push_back(kMySongsList);
     return lists;
 }
-constexpr int kOverlayDepth = 500;  // the practice sheet and the history lie over everything
+constexpr int kOverlayDepth = 500;
+
+// The band of the import notice that opens the host's file chooser when tapped (where the host has
+// one): a touch that begins and ends on it.
+class ChooserTap : public engine::Widget {
+public:
+    const char* kind() const override { return "Widget"; }
+    bool onTouchBegan(const engine::Touch&) override { return true; }
+    void onTouchEnded(const engine::Touch&) override { openSongFileChooser(); }
+};
+constexpr engine::Size kChooserTapSize{960, 40};  // the practice sheet and the history lie over everything
 
 // A picture placed with its lower-left corner at (x, y).
 void addCornerPicture(engine::Node& parent, const char* file, float x, float y) {
@@ -139,6 +151,15 @@ bool SelectScene::init() {
     notice->setPosition(640, 588);
     addChild(notice);
     noticeLabel = notice;
+    if (hasSongFileChooser()) {
+        auto tap = std::make_shared<ChooserTap>();
+        tap->setName(kChooserName);
+        tap->setContentSize(kChooserTapSize);
+        tap->setAnchorPoint({0.5f, 0.5f});
+        tap->setPosition(640, 588);
+        addChild(tap);
+        chooserTap = tap;
+    }
     if (!importNotice.empty()) {
         notice->setText(importNotice);
         importNotice.clear();
@@ -149,7 +170,14 @@ bool SelectScene::init() {
 }
 
 void SelectScene::showEmptyHint() {
+    // The chooser is offered on the player's own list alone, empty or not.
+    if (chooserTap) chooserTap->setVisible(leixing == kMySongsList);
     if (!noticeLabel || shownImport) return;
+    if (chooserTap) {
+        noticeLabel->setText(leixing == kMySongsList ? "把 .mid 文件拖到页面上，或点这里选择文件导入乐曲"
+                                                     : "");
+        return;
+    }
     const bool empty = leixing == kMySongsList && listLines.empty();
     noticeLabel->setText(empty ? "把 .mid 文件拖到窗口上，或用 pianogame --import 文件.mid 导入乐曲" : "");
 }

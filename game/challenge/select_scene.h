@@ -64,6 +64,8 @@ public:
     static constexpr const char* kMySongsName = "我的乐曲";
     static constexpr const char* kNoticeName = "importNotice";
     static constexpr float kNoticeSize = 18;
+    // Over the notice where the host can open a file chooser (the browser): a tap opens it.
+    static constexpr const char* kChooserName = "chooseSongFile";
 
     // Escape is the back button.
     std::shared_ptr<engine::Node> keyTarget(const engine::KeyPress& press) override;
@@ -87,5 +89,6 @@ private:
     std::shared_ptr<engine::Node> backButton;
     std::shared_ptr<engine::Node> chosenMarker;
     std::shared_ptr<engine::Label> noticeLabel;
+    std::shared_ptr<engine::Node> chooserTap;  // null without a chooser
     bool shownImport = false;  // the notice shows an import's outcome until another list is chosen
 };

@@ -39,9 +39,8 @@
 #include "engine/services/net/http_client.h"
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/files.h"
-#include "game/app/navigation.h"
 #include "game/app/score_server_address.h"
-#include "game/app/session.h"
+#include "game/challenge/my_song_outcome.h"
 #include "game/challenge/my_songs.h"
 #include "host/desktop/frame_clock.h"
 #include "host/desktop/sdl_key_input.h"
@@ -384,13 +383,7 @@ void DesktopHost::importSong(const std::string& path, int track, bool showList) 
     const MySongImport outcome = importMySong(engine_->files(), path, track);
     std::printf("pianogame: %s\n", outcome.notice.c_str());
     std::fflush(stdout);
-    for (const std::string& line : outcome.song.report)
-        logTagged(engine::LogPriority::Info, "import", "%s", line.c_str());
-    importNotice = outcome.notice;
-    leixing = kMySongsList;
-    engine::Scene* scene = director().runningScene();
-    const std::string running = scene ? scene->dumpName() : "";
-    if (showList && running != "LoadingScene" && running != "GameScene") switchTo(Screen::SongList);
+    presentMySongImport(outcome, showList);
 }
 
 void DesktopHost::runCapture(const ScriptCommand& c) {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -28,6 +29,10 @@
 #include "engine/services/sound/effect_player.h"
 #include "engine/services/store/key_value_store.h"
 #include "game/app/score_server_address.h"
+#include "game/app/song_file_chooser.h"
+#include "game/challenge/midi_import.h"
+#include "game/challenge/my_song_outcome.h"
+#include "game/challenge/my_songs.h"
 #include "host/web/page_options.h"
 #include "host/web/web_key_names.h"
 
@@ -74,6 +79,101 @@ void saveWritableFolder() {
     });
     // clang-format on
 }
+// Asks the browser, once a page, to keep the writable folder's IndexedDB under storage pressure:
+// called when there is something of the player's to keep (a result, a setting, an imported song).
+void askToKeepStorage() {
+    // clang-format off
+    EM_ASM({
+        if (Module.pianoAskedToKeep || !navigator.storage || !navigator.storage.persist) return;
+        Module.pianoAskedToKeep = true;
+        navigator.storage.persist().then(function(kept) {
+            if (!kept) console.warn("pianogame: the browser may clear the saved results under storage pressure");
+        }, function() {});
+    });
+    // clang-format on
+}
+
+// Something of the player's was written: out to IndexedDB, and the browser asked to keep it.
+void keepWritableFolder() {
+    saveWritableFolder();
+    askToKeepStorage();
+}
+
+// Where a file the player dropped on the page or chose lies while it is imported: in the memory file
+// system, outside the writable folder, under a name of ours (the file's own name never forms a path).
+constexpr const char* kDroppedFile = "/tmp/pianogame-import.mid";
+// A larger file is refused unread: a MIDI file is a few hundred kilobytes at most, and a film dropped
+// by mistake would not fit in the page's memory.
+constexpr double kMaxDroppedBytes = 16.0 * 1024 * 1024;
+
+// The page's file inputs: a .mid dropped anywhere on the page, or chosen in the hidden file input
+// ("#songFile") that the song list opens, is copied to kDroppedFile and imported, one file at a time.
+void listenForSongFiles() {
+    // clang-format off
+    EM_ASM({
+        var path = UTF8ToString($0);
+        var maxBytes = $1;
+        var queue = Promise.resolve();
+        function take(file) {
+            queue = queue.then(function() {
+                if (file.size > maxBytes) { _piano_web_import(allocateUTF8(file.name), 0); return; }
+                return file.arrayBuffer().then(function(bytes) {
+                    FS.writeFile(path, new Uint8Array(bytes));
+                    _piano_web_import(allocateUTF8(file.name), 1);
+                }, function(error) {
+                    console.warn("pianogame: " + file.name + " cannot be read: " + error);
+                });
+            });
+        }
+        function takeAll(files) { for (var i = 0; i < files.length; ++i) take(files[i]); }
+        function carriesFiles(event) {
+            return event.dataTransfer && Array.prototype.indexOf.call(event.dataTransfer.types, "Files") >= 0;
+        }
+        document.addEventListener("dragover", function(event) {
+            if (!carriesFiles(event)) return;
+            event.preventDefault();
+            event.dataTransfer.dropEffect = "copy";
+        });
+        // Without this the browser would open the dropped file in place of the game.
+        document.addEventListener("drop", function(event) {
+            if (!carriesFiles(event)) return;
+            event.preventDefault();
+            takeAll(event.dataTransfer.files);
+        });
+        var input = document.getElementById("songFile");
+        if (input) input.addEventListener("change", function() {
+            takeAll(input.files);
+            input.value = "";
+        });
+    }, kDroppedFile, kMaxDroppedBytes);
+    // clang-format on
+}
+
+// Opens the browser's file chooser; it shows only within a few seconds of the player's touch.
+void openFileChooser() {
+    // clang-format off
+    EM_ASM({
+        var input = document.getElementById("songFile");
+        if (input) input.click();
+    });
+    // clang-format on
+}
+
+// Imports the file at kDroppedFile (or refuses one too large to have been copied there) as the
+// desktop imports a dropped file, then removes it.
+void importDroppedFile(const std::string& shownName, bool copied) {
+    MySongImport outcome;
+    if (copied) {
+        outcome = importMySong(engine::Engine::get().files(), kDroppedFile, 0, shownName);
+        std::remove(kDroppedFile);
+    } else {
+        outcome.notice = "不能导入 " + cleanSongName(shownName) + "：文件太大（超过 16 MB）";
+    }
+    std::printf("pianogame: %s\n", outcome.notice.c_str());
+    presentMySongImport(outcome, true);
+    if (outcome.imported) keepWritableFolder();
+}
+
 // A stall (a hidden tab, a debugger) counts as this much time, as on the desktop.
 constexpr double kMaxFrameDt = 0.1;
 // Seconds between two scans of the MIDI ports, besides the scan each change of them asks for.
@@ -302,7 +402,8 @@ void WebHost::start() {
     engine_ = std::make_unique<engine::Engine>(std::move(setup));
     setScoreServerAddress(pageAddress(kScoreSite));
     // What the result screen and the practice sheet flush is in IndexedDB soon after.
-    engine_->store().setFlushedListener(saveWritableFolder);
+    engine_->store().setFlushedListener(keepWritableFolder);
+    setSongFileChooser(openFileChooser);
     director().setViewFactory([this](const std::string& title) -> std::shared_ptr<engine::View> {
         std::string error;
         auto view = engine::WebCanvasView::create(title, kCanvas, error);
@@ -321,6 +422,7 @@ void WebHost::start() {
         return;
     }
     listen();
+    listenForSongFiles();
     startMidi();
     lastFrame_ = emscripten_get_now();
     // 0 frames a second: on the browser's animation frames.
@@ -375,6 +477,13 @@ extern "C" {
 // The game's start, once the writable folder is read back (called from the page's JavaScript).
 EMSCRIPTEN_KEEPALIVE void piano_web_start() {
     host::theHost().start();
+}
+// A file the player dropped or chose, named `shownName` on their side: copied to the import path
+// (`copied` 1) or refused as too large (0). Frees `shownName` (called from the page's JavaScript).
+EMSCRIPTEN_KEEPALIVE void piano_web_import(char* shownName, int copied) {
+    const std::string name = shownName ? shownName : "";
+    std::free(shownName);
+    host::importDroppedFile(name, copied != 0);
 }
 // A copy of the writable folder asked for while another ran (called from the page's JavaScript).
 EMSCRIPTEN_KEEPALIVE void piano_web_save() {

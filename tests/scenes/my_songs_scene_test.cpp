@@ -9,6 +9,7 @@
 #include "engine/ui/label.h"
 #include "engine/ui/table_view.h"
 #include "game/app/session.h"
+#include "game/app/song_file_chooser.h"
 #include "game/challenge/game_scene.h"
 #include "game/challenge/my_songs.h"
 #include "game/challenge/run_result.h"
@@ -39,7 +40,9 @@ protected:
         harness.director().setView(harness.director().createView("My Game"));
         leixing.clear();
         importNotice.clear();
+        setSongFileChooser(nullptr);
     }
+    ~MySongsScreens() override { setSongFileChooser(nullptr); }
     MySongImport import(const std::string& title) {
         const std::string path = harness.engine().files().writablePath() + "in.mid";
         std::ofstream(path, std::ios::binary) << melodyFile(title);
@@ -86,6 +89,52 @@ TEST_F(MySongsScreens, TheSixthButtonShowsThePlayersSongs) {
     // Another list: the notice goes.
     harness.tap(kMySongsX, 460);
     EXPECT_EQ(notice(), "");
+}
+
+// A host with a file chooser (the browser): the player's list offers it by a tap on its notice, with
+// words for a page; the other lists neither show nor open it.
+TEST_F(MySongsScreens, AHostsFileChooserOpensFromTheNoticeOfThePlayersList) {
+    int opened = 0;
+    setSongFileChooser([&] { ++opened; });
+    ASSERT_TRUE(import("Song").imported);
+    harness.director().runWithScene(SelectScene::createScene());
+    harness.frame();
+    auto tap = list()->childByName(SelectScene::kChooserName);
+    ASSERT_TRUE(tap);
+    EXPECT_FALSE(tap->isVisible());
+    harness.tap(640, 588);
+    EXPECT_EQ(opened, 0);
+    harness.tap(kMySongsX, kMySongsY);
+    EXPECT_EQ(list()->names(), std::vector<std::string>{"Song"});
+    EXPECT_EQ(notice(), "把 .mid 文件拖到页面上，或点这里选择文件导入乐曲");
+    harness.tap(640, 588);
+    EXPECT_EQ(opened, 1);
+    harness.tap(kMySongsX, 460);
+    EXPECT_EQ(notice(), "");
+    harness.tap(640, 588);
+    EXPECT_EQ(opened, 1);
+    setSongFileChooser(nullptr);
+    harness.director().runWithScene(SelectScene::createScene());
+    harness.frame();
+    EXPECT_FALSE(list()->childByName(SelectScene::kChooserName));
+}
+
+// A file the host copied under a name of its own: the player sees their file's name, while the
+// written files are named after the copy, whatever the player's name holds.
+TEST_F(MySongsScreens, ACopiedFileIsShownByThePlayersNameAndStoredByTheCopys) {
+    const std::string path = harness.engine().files().writablePath() + "copy.mid";
+    miditest::Track melody;
+    melody.note(0, Q, 60).note(Q, Q, 62).note(2 * Q, Q, 64).note(3 * Q, Q, 65);
+    std::ofstream(path, std::ios::binary) << miditest::file(0, Q, {melody});
+    const MySongImport song = importMySong(harness.engine().files(), path, 0, "../My Tune.mid");
+    ASSERT_TRUE(song.imported) << song.notice;
+    EXPECT_EQ(song.song.name, "My Tune");
+    EXPECT_EQ(song.song.file, "copy.xml");
+    EXPECT_NE(song.notice.find("My Tune"), std::string::npos) << song.notice;
+    std::ofstream(path, std::ios::binary) << "no notes";
+    const MySongImport refused = importMySong(harness.engine().files(), path, 0, "Other.mid");
+    EXPECT_FALSE(refused.imported);
+    EXPECT_EQ(refused.notice.rfind("不能导入 Other.mid：", 0), 0u) << refused.notice;
 }
 
 TEST_F(MySongsScreens, AnImportedSongPlayedPerfectlyScores100WithTheMelodysNotes) {
