@@ -62,11 +62,7 @@ class WebMySongsTest(WebPage):
 
     def my_songs(self):
         """A fresh page, the splash skipped, the song list opened on the player's songs."""
-        self.open_page()
-        self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
-        menu = self.wait_for_scene("MainScene", 10)
-        self.tap_node([n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "chaungguanmodel.png"][0])
-        self.wait_for_scene("SelectScene", 10)
+        self.open_song_list()
         self.tap_node(self.node("我的乐曲"))
         self.wait_for(lambda: self.node("importNotice")["text"], 10)
         return self.tree()
@@ -92,6 +88,7 @@ class WebMySongsTest(WebPage):
     def test_songs_dropped_or_chosen_join_my_songs_last_through_a_reload_and_start(self):
         empty = self.my_songs()
         self.assertEqual(row_names(empty), [])
+        web_page.write_png(os.path.join(web_page.WORK, "empty.png"), self.canvas_rows())
         # The browser's words: what works on a page, not the desktop's command line.
         self.assertIn("页面", self.notice())
         self.assertNotIn("--import", self.notice())

@@ -201,14 +201,17 @@ class WebPage(unittest.TestCase):
     def sheet_texts(self):
         return [n.get("text") for n in e2e.walk([self.node("practice-sheet")]) if n.get("text")]
 
-    def open_practice_sheet(self):
-        """From a fresh page: the splash skipped with a key, the challenge button, the first song's
-        practice sheet. Returns the sheet's texts."""
+    def open_song_list(self):
+        """From a fresh page: the splash skipped with a key, the challenge button; the song list's tree."""
         self.open_page()
         self.wait_for(lambda: self.tree()["scene"] != "LoadingScene" or self.key(" ", "Space", 32), 30)
         menu = self.wait_for_scene("MainScene", 10)
         self.tap_node([n for n in e2e.walk(menu["nodes"]) if n.get("picture") == "chaungguanmodel.png"][0])
-        self.wait_for_scene("SelectScene", 10)
+        return self.wait_for_scene("SelectScene", 10)
+
+    def open_practice_sheet(self):
+        """From a fresh page: the song list, the first song's practice sheet. Returns the sheet's texts."""
+        self.open_song_list()
         self.tap_node(self.node("practice"))
         return self.sheet_texts()
 
