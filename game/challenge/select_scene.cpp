@@ -45,7 +45,7 @@ std::vector<std::string> categoryLists() {
     lists.push_back(kMySongsList);
     return lists;
 }
-constexpr int kOverlayDepth = 500;
+constexpr int kOverlayDepth = 500;  // the practice sheet and the history lie over everything
 
 // The band of the import notice that opens the host's file chooser when tapped (where the host has
 // one): a touch that begins and ends on it.
@@ -55,7 +55,7 @@ public:
     bool onTouchBegan(const engine::Touch&) override { return true; }
     void onTouchEnded(const engine::Touch&) override { openSongFileChooser(); }
 };
-constexpr engine::Size kChooserTapSize{960, 40};  // the practice sheet and the history lie over everything
+constexpr engine::Size kChooserTapSize{960, 40};
 
 // A picture placed with its lower-left corner at (x, y).
 void addCornerPicture(engine::Node& parent, const char* file, float x, float y) {

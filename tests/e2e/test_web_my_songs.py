@@ -101,6 +101,7 @@ class WebMySongsTest(WebPage):
         web_page.write_png(os.path.join(web_page.WORK, "dropped.png"), self.canvas_rows())
         # Our own temporary copy is gone; the song's files are named after it, not after the drop.
         self.assertFalse(self.browser.execute_script("return FS.analyzePath(arguments[0]).exists", TEMPORARY))
+        self.assertIn("pianogame_import.xml", self.stored_files())
         self.assertTrue(self.wait_for(lambda: self.saves() > saves, 10), "the import is not saved to IndexedDB")
         self.assertEqual(self.browser.execute_script("return window.pianoPersistAsked"), 1)
 
