@@ -14,6 +14,7 @@
 
 #include "engine/core/byte_order.h"
 #include "engine/core/log.h"
+#include "engine/services/pictures/text_lines.h"
 
 namespace engine {
 
@@ -52,17 +53,6 @@ std::uint64_t bytesTheTablesNeed(const std::string& path) {
     for (std::uint32_t i = 0; i < faces && 12 + 4ull * (i + 1) <= head.size(); ++i)
         needs = std::max(needs, directoryNeeds(be32(&head[12 + 4ull * i])));
     return needs;
-}
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    return lines;
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <alsa/asoundlib.h>
 
 #include "engine/core/log.h"
-#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/mixer_device.h"
 #include "engine/services/sound/sound_decoder.h"
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -31,7 +31,7 @@ struct QuietAlsa {
     QuietAlsa& operator=(const QuietAlsa&) = delete;
 };
 
-class SdlSoundDevice final : public SoundDevice {
+class SdlSoundDevice final : public MixerDevice {
 public:
     ~SdlSoundDevice() override {
         if (device_ != 0) SDL_CloseAudioDevice(device_);  // waits for a callback in progress
@@ -73,24 +73,6 @@ public:
         return true;
     }
 
-    int sampleRate() const override { return mixer_->sampleRate(); }
-
-    std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override {
-        auto sample = decodeSound(bytes, mixer_->sampleRate(), error);
-        return sample ? toPackedPcm(*sample) : nullptr;
-    }
-
-    int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {
-        return mixer_->start(std::move(sample), request);
-    }
-    void stop(int voiceId, double fadeSeconds = 0.0) override {
-        mixer_->stop(voiceId, static_cast<int>(fadeSeconds * mixer_->sampleRate()));
-    }
-    void setMasterGain(float gain) override { mixer_->setMasterGain(gain); }
-
-    void advance(double) override { mixer_->collect(); }
-    std::uint64_t voicesBegun() const override { return mixer_->voicesBegun(); }
-
 private:
     static void callback(void* self, Uint8* stream, int length) {
 #if defined(__SSE__) || defined(__x86_64__)
@@ -104,7 +86,6 @@ private:
 
     bool initialised_ = false;
     SDL_AudioDeviceID device_ = 0;
-    std::unique_ptr<Mixer> mixer_;
 };
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/services/sound/mixer.h"
+#include "engine/services/sound/mixer_device.h"
 #include "engine/services/sound/sound_decoder.h"
 
 namespace engine {
@@ -138,7 +138,7 @@ EM_JS(void, connectWebAudio, (float* ring, int ringFrames, std::uint32_t* counts
 });
 // clang-format on
 
-class WebAudioSoundDevice final : public SoundDevice {
+class WebAudioSoundDevice final : public MixerDevice {
 public:
     explicit WebAudioSoundDevice(int rate) {
         MixerSettings settings;
@@ -155,21 +155,6 @@ public:
         }
         g_device = nullptr;
     }
-
-    int sampleRate() const override { return mixer_->sampleRate(); }
-    std::shared_ptr<const PcmSample> decode(const std::string& bytes, std::string& error) override {
-        auto sample = decodeSound(bytes, mixer_->sampleRate(), error);
-        return sample ? toPackedPcm(*sample) : nullptr;
-    }
-    int start(std::shared_ptr<const PcmSample> sample, const VoiceRequest& request) override {
-        return mixer_->start(std::move(sample), request);
-    }
-    void stop(int voiceId, double fadeSeconds = 0.0) override {
-        mixer_->stop(voiceId, static_cast<int>(fadeSeconds * mixer_->sampleRate()));
-    }
-    void setMasterGain(float gain) override { mixer_->setMasterGain(gain); }
-    void advance(double) override { mixer_->collect(); }
-    std::uint64_t voicesBegun() const override { return mixer_->voicesBegun(); }
 
     void connect() {
         connectWebAudio(ring_->samples, kRingFrames, reinterpret_cast<std::uint32_t*>(&ring_->written),
@@ -226,7 +211,6 @@ private:
         }
     }
 
-    std::unique_ptr<Mixer> mixer_;
     std::unique_ptr<AudioRing> ring_;
     std::vector<float> block_;
     std::atomic<float> peak_{0.0f};

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/services/pictures/text_lines.h"
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb_truetype.h>
@@ -25,17 +26,6 @@ namespace {
 // Text from outside (titles from the score server) could ask for any size: the picture stays
 // within this many pixels a side.
 constexpr int kMaxSide = 4096;
-
-std::vector<std::string> splitLines(const std::string& text) {
-    std::vector<std::string> lines(1);
-    for (char c : text) {
-        if (c == '\n')
-            lines.emplace_back();
-        else if (c != '\r')
-            lines.back() += c;
-    }
-    return lines;
-}
 
 // The code points of UTF-8 `text`; a malformed byte reads as U+FFFD.
 std::vector<int> codePoints(const std::string& text) {
